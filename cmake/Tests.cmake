@@ -1,0 +1,25 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# quarvel_add_gtest(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...])
+# One test binary; CTest lists each case through gtest_discover_tests.
+function(quarvel_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT T_LIBS MATCHES "quarvel_testmain")
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  quarvel_warnings(${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  # Tests on the loopback sound card or the virtual screen share one rig: run them one at a time.
+  set(lock "")
+  if("audio" IN_LIST T_LABELS OR "gui" IN_LIST T_LABELS)
+    set(lock RESOURCE_LOCK rig)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${lock})
+endfunction()
