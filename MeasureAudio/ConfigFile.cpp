@@ -1,0 +1,6 @@
+#include "ConfigFile.h"
+
+bool CConfigFile::ReadFile()
+{
+    return false;
+}

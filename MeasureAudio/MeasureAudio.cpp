@@ -1,0 +1,501 @@
+#include "MeasureAudio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <new>
+
+namespace
+{
+const float kBandLowHz = 40.0f;
+const float kBandHighHz = 280.0f;
+
+struct SmoothFactors
+{
+    float lower;
+    float upper;
+};
+
+SmoothFactors FactorsFor(CMeasureAudio::Smooth width)
+{
+    switch (width)
+    {
+    case CMeasureAudio::SmoothSixthOctave:
+        return {0.94406086f, 1.0592537f};
+    case CMeasureAudio::SmoothThirdOctave:
+        return {0.89125091f, 1.1220185f};
+    case CMeasureAudio::SmoothTwoThirdsOctave:
+        return {0.79432821f, 1.2589254f};
+    }
+    return {0.0f, 0.0f};
+}
+} // namespace
+
+void SCallbackData::Reset(NoiseGenerator* noise, SFrame* frameBuffer, int framesPerSlot, bool onlyPlay)
+{
+    generator = noise;
+    frames = frameBuffer;
+    slotFrames = framesPerSlot;
+    for (int& count : delivered)
+        count = 0;
+    parked.store(1, std::memory_order_relaxed);
+    writeSlot = 0;
+    readSlot = 2;
+    playOnly = onlyPlay;
+}
+
+int paCallback(const void* input, void* output, unsigned long frameCount,
+               const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
+               void* userData)
+{
+    (void)timeInfo;
+    (void)statusFlags;
+    SCallbackData* data = static_cast<SCallbackData*>(userData);
+
+    // A budget below zero can only come from a negative duration; it ends the stream
+    // instead of letting it play for ever.
+    const int left = std::max(data->generator->DurationLeftInSamples(), 0);
+    unsigned long frames = frameCount;
+    int answer = paContinue;
+    if (static_cast<unsigned long>(left) < frameCount)
+    {
+        frames = static_cast<unsigned long>(left);
+        answer = paComplete;
+    }
+
+    float* out = static_cast<float*>(output);
+    if (out != nullptr && !data->generator->Generate(out, static_cast<int>(frameCount)))
+        std::fill(out, out + 2 * frameCount, 0.0f);   // no generator: play silence, not stale memory
+    data->generator->DecrementDuration(static_cast<int>(frames));
+
+    if (data->playOnly)
+        return answer;
+
+    const int slot = data->writeSlot;
+    SFrame* target = data->frames + static_cast<std::ptrdiff_t>(slot) * data->slotFrames;
+    const float* in = static_cast<const float*>(input);
+    const unsigned long copied = std::min(frames, static_cast<unsigned long>(data->slotFrames));
+    for (unsigned long i = 0; i < copied; ++i)
+    {
+        const float sample = in != nullptr ? in[i] : 0.0f;
+        target[i].left = sample;
+        target[i].right = sample;
+    }
+    data->delivered[slot] = static_cast<int>(frames);
+    const int previous = data->parked.exchange(slot | SCallbackData::kFresh, std::memory_order_acq_rel);
+    data->writeSlot = previous & SCallbackData::kSlotMask;
+    return answer;
+}
+
+CMeasureAudio::CMeasureAudio()
+    : m_channel(eLeftChannel), m_rate(Rate44100), m_durationMs(0), m_size(Size16384),
+      m_frameBuffer(nullptr), m_captureStore(nullptr), m_blockCount(0), m_passCounter(0),
+      m_keptBlocks(0), m_dataReady(false), m_measured(false), m_result1(0), m_result2(0),
+      m_result3(0), m_result4(0.0f), m_outputParameters(), m_inputParameters(), m_stream(nullptr),
+      m_noiseType(eNoNoise)
+{
+}
+
+CMeasureAudio::~CMeasureAudio()
+{
+    Pa_Terminate();
+    ReleaseBuffers();
+}
+
+int CMeasureAudio::MeasureNoise(ENoiseType type, ENoiseChannel channel, SamplingRate rate,
+                                int durationMs, FFTSize size, float* spectrum, bool flag,
+                                int& result1, int& result2, int& result3, float& result4,
+                                bool playOnly, int blocks)
+{
+    (void)flag;
+    m_rate = rate;
+    m_size = size;
+    m_noiseType = type;
+    m_passCounter = 0;
+    m_keptBlocks = 0;
+    m_blockCount = blocks;
+    m_dataReady = false;
+
+    int code = SetChannelToMeasure(channel, durationMs);
+    if (code == kSuccess)
+        code = Initialize();
+    if (code == kSuccess)
+        code = SetUpBuffers();
+    if (code == kSuccess)
+    {
+        m_callbackData.Reset(&m_generator, m_frameBuffer, static_cast<int>(m_size), playOnly);
+        code = OpenStream();
+        if (code == kSuccess)
+        {
+            code = StartStream();
+            if (code == kSuccess)
+                code = WaitForStream();
+            if (code == kSuccess)
+                code = StopStream();
+            // A stream left open may still call back into the buffers released below.
+            if (code != kSuccess)
+            {
+                Pa_Terminate();
+                m_stream = nullptr;
+            }
+        }
+    }
+
+    if (code == kSuccess)
+    {
+        if (!playOnly && m_dataReady)
+        {
+            if (ProcessData() != m_blockCount)
+                code = kSetupFailed;
+            else if (!BandIsFinite(m_processedFrame))
+                code = kNoValidSpectrum;
+            else
+            {
+                result1 = m_result1;
+                result2 = m_result2;
+                result3 = m_result3;
+                result4 = m_result4;
+                if (spectrum != nullptr)
+                    GetFFT(m_processedFrame, spectrum);
+            }
+        }
+        m_measured = true;
+    }
+
+    ReleaseBuffers();
+    return code;
+}
+
+bool CMeasureAudio::CheckEqSettings()
+{
+    if (!m_measured)
+        return false;
+    float* scratch = new (std::nothrow) float[static_cast<unsigned>(m_size)];
+    if (scratch == nullptr)
+        return false;
+    const int remembered1 = m_result1;
+    const int remembered3 = m_result3;
+    int scratch1 = 0;
+    int scratch2 = 0;
+    int scratch3 = 0;
+    float scratch4 = 0.0f;
+    const int code = MeasureNoise(m_noiseType, m_channel, m_rate, m_durationMs, m_size, scratch, false,
+                                  scratch1, scratch2, scratch3, scratch4, false, m_blockCount);
+    delete[] scratch;
+    // A failed measurement tells nothing about the settings.
+    if (code != kSuccess)
+        return false;
+
+    const float slot1 = static_cast<float>(m_result1);
+    const float f = slot1 / static_cast<float>(m_result2);
+    const float previous1 = static_cast<float>(remembered1);
+    return slot1 - f / 6.0f > previous1 || previous1 > slot1 + f / 6.0f || !(m_result3 < remembered3);
+}
+
+int CMeasureAudio::SetChannelToMeasure(ENoiseChannel channel, int durationMs)
+{
+    m_channel = channel;
+    m_durationMs = durationMs;
+    return kSuccess;
+}
+
+int CMeasureAudio::Initialize()
+{
+    // Every run starts the library afresh.
+    Pa_Terminate();
+    if (Pa_Initialize() != paNoError)
+        return kAudioFailed;
+
+    const PaDeviceIndex inputDevice = Pa_GetDefaultInputDevice();
+    const PaDeviceIndex outputDevice = Pa_GetDefaultOutputDevice();
+    if (inputDevice == paNoDevice || outputDevice == paNoDevice)
+        return kAudioFailed;
+    const PaDeviceInfo* inputInfo = Pa_GetDeviceInfo(inputDevice);
+    const PaDeviceInfo* outputInfo = Pa_GetDeviceInfo(outputDevice);
+    if (inputInfo == nullptr || outputInfo == nullptr)
+        return kAudioFailed;
+
+    m_inputParameters.device = inputDevice;
+    m_inputParameters.channelCount = 1;
+    m_inputParameters.sampleFormat = paFloat32;
+    m_inputParameters.suggestedLatency = inputInfo->defaultLowInputLatency;
+    m_inputParameters.hostApiSpecificStreamInfo = nullptr;
+
+    m_outputParameters.device = outputDevice;
+    m_outputParameters.channelCount = 2;
+    m_outputParameters.sampleFormat = paFloat32;
+    m_outputParameters.suggestedLatency = outputInfo->defaultLowOutputLatency;
+    m_outputParameters.hostApiSpecificStreamInfo = nullptr;
+    return kSuccess;
+}
+
+int CMeasureAudio::OpenStream()
+{
+    const PaError error = Pa_OpenStream(&m_stream, &m_inputParameters, &m_outputParameters,
+                                        static_cast<double>(static_cast<unsigned>(m_rate)),
+                                        static_cast<unsigned long>(m_size), paClipOff, paCallback,
+                                        &m_callbackData);
+    if (error != paNoError)
+    {
+        m_stream = nullptr;
+        return kAudioFailed;
+    }
+    return kSuccess;
+}
+
+int CMeasureAudio::StartStream()
+{
+    // A type without a generator is not an error here: the callback then plays one
+    // buffer of silence and ends the stream.
+    m_generator.Initialize(m_noiseType, m_channel);
+    m_generator.SetDuration(m_durationMs, static_cast<double>(static_cast<unsigned>(m_rate)),
+                            static_cast<int>(m_size));
+    if (Pa_StartStream(m_stream) != paNoError)
+        return kAudioFailed;
+    return kSuccess;
+}
+
+int CMeasureAudio::TakeDelivered()
+{
+    if ((m_callbackData.parked.load(std::memory_order_acquire) & SCallbackData::kFresh) == 0)
+        return 0;
+    const int previous = m_callbackData.parked.exchange(m_callbackData.readSlot, std::memory_order_acq_rel);
+    m_callbackData.readSlot = previous & SCallbackData::kSlotMask;
+    return m_callbackData.delivered[m_callbackData.readSlot];
+}
+
+void CMeasureAudio::KeepBlock(const SFrame* frames)
+{
+    const int size = static_cast<int>(m_size);
+    float* block = m_captureStore + static_cast<std::ptrdiff_t>(m_keptBlocks) * size;
+    for (int i = 0; i < size; ++i)
+    {
+        switch (m_channel)
+        {
+        case eLeftChannel:
+            block[i] = frames[i].left;
+            break;
+        case eRightChannel:
+            block[i] = frames[i].right;
+            break;
+        case eBothChannels:
+            block[i] = frames[i].Sum();
+            break;
+        default:
+            block[i] = 0.0f;
+            break;
+        }
+    }
+}
+
+int CMeasureAudio::WaitForStream()
+{
+    const int size = static_cast<int>(m_size);
+    const int settlingPasses = static_cast<int>(m_rate) / size;
+    PaError active = 0;
+    while ((active = Pa_IsStreamActive(m_stream)) == 1)
+    {
+        if (TakeDelivered() == size)
+        {
+            std::printf("\nFull buffer ready on input, CapturePass %d, DataForFFT: %s", m_passCounter,
+                        m_dataReady ? "true" : "false");
+            std::fflush(stdout);
+            if (!m_dataReady)
+            {
+                const int pass = m_passCounter++;
+                if (pass > settlingPasses)
+                {
+                    if (m_keptBlocks < m_blockCount)
+                    {
+                        std::printf("\nSaving data for FFT: %d of %d", m_keptBlocks, m_blockCount);
+                        std::fflush(stdout);
+                        KeepBlock(m_callbackData.frames +
+                                  static_cast<std::ptrdiff_t>(m_callbackData.readSlot) * size);
+                        ++m_keptBlocks;
+                    }
+                    else
+                    {
+                        m_dataReady = true;
+                    }
+                }
+            }
+        }
+        Pa_Sleep(100);
+    }
+    return active < 0 ? kStreamError : kSuccess;
+}
+
+int CMeasureAudio::StopStream()
+{
+    // The stream has ended by itself (paComplete), so it is closed without stopping it.
+    if (Pa_CloseStream(m_stream) != paNoError)
+        return kCloseFailed;
+    m_stream = nullptr;
+    return kSuccess;
+}
+
+int CMeasureAudio::SetUpBuffers()
+{
+    ReleaseBuffers();
+    const int size = static_cast<int>(m_size);
+    if (size <= 0 || m_blockCount < 1)
+        return kSetupFailed;
+    const std::size_t frames = static_cast<std::size_t>(SCallbackData::kSlots) * static_cast<std::size_t>(size);
+    m_frameBuffer = new (std::nothrow) SFrame[frames];
+    m_captureStore = new (std::nothrow) float[static_cast<std::size_t>(size) * static_cast<std::size_t>(m_blockCount)]();
+    if (m_frameBuffer == nullptr || m_captureStore == nullptr)
+        return kSetupFailed;
+    if (!m_rawFrame.Initialize(size) || !m_processedFrame.Initialize(size))
+        return kSetupFailed;
+    if (!m_peakFinder.Initialize(40, 280))
+        return kSetupFailed;
+    if (!m_fourier.Initialize(size, static_cast<int>(m_rate)))
+        return kSetupFailed;
+    return kSuccess;
+}
+
+void CMeasureAudio::ReleaseBuffers()
+{
+    delete[] m_frameBuffer;
+    m_frameBuffer = nullptr;
+    delete[] m_captureStore;
+    m_captureStore = nullptr;
+}
+
+int CMeasureAudio::LoadCapture(const float* samples, SamplingRate rate, FFTSize size, int blocks)
+{
+    m_rate = rate;
+    m_size = size;
+    m_blockCount = blocks;
+    m_keptBlocks = 0;
+    if (samples == nullptr)
+        return kSetupFailed;
+    const int code = SetUpBuffers();
+    if (code != kSuccess)
+        return code;
+    const std::size_t count = static_cast<std::size_t>(size) * static_cast<std::size_t>(blocks);
+    std::copy(samples, samples + count, m_captureStore);
+    m_keptBlocks = blocks;
+    return kSuccess;
+}
+
+int CMeasureAudio::ProcessData()
+{
+    if (m_captureStore == nullptr)
+        return 0;
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(m_size);
+    int processed = 0;
+    for (int b = 0; b < m_blockCount; ++b)
+    {
+        if (!m_fourier.DoTransform(m_captureStore + b * size, m_rawFrame))
+            break;
+        SmoothData(SmoothThirdOctave, m_rawFrame, m_processedFrame);
+        ConvertToLog(m_processedFrame);
+        NormalizeFFT(kBandLowHz, kBandHighHz, m_processedFrame);
+        ScaleFFT(-20.0f, -1.0f, 20.0f, 1.0f, m_processedFrame);
+        ++processed;
+    }
+    return processed;
+}
+
+void CMeasureAudio::SmoothData(Smooth width, CRTAData& source, CRTAData& target)
+{
+    const SmoothFactors factors = FactorsFor(width);
+    const int size = source.Size();
+    target.Initialize(size);
+    for (int i = 1; i < size; ++i)
+    {
+        const float f = source.GetPoint(i)->Frequency();
+        const float lowEdge = f * factors.lower;
+        const float highEdge = f * factors.upper;
+        float sum = 0.0f;
+        int n = 0;
+        // The line itself enters both runs and so counts twice.
+        for (int j = i; j > 0; --j)
+        {
+            const CFFTPoint* point = source.GetPoint(j);
+            if (!(point->Frequency() > lowEdge))
+                break;
+            sum = sum + point->Amplitude();
+            ++n;
+        }
+        for (int j = i; j < size; ++j)
+        {
+            const CFFTPoint* point = source.GetPoint(j);
+            if (!(point->Frequency() < highEdge))
+                break;
+            sum = sum + point->Amplitude();
+            ++n;
+        }
+        target.GetPoint(i)->SetPoint(n > 0 ? sum / static_cast<float>(n) : 0.0f, 0.0f, f);
+    }
+}
+
+void CMeasureAudio::ConvertToLog(CRTAData& frame)
+{
+    CFFTPoint* first = frame.GetPoint(0);
+    if (first == nullptr)
+        return;
+    first->Amplitude() = 0.0f;
+    for (int i = 1; i < frame.Size(); ++i)
+    {
+        float& amplitude = frame.GetPoint(i)->Amplitude();
+        amplitude = static_cast<float>(20.0 * std::log10(static_cast<double>(amplitude)));
+    }
+}
+
+float CMeasureAudio::NormalizeFFT(float lowHz, float highHz, CRTAData& frame)
+{
+    float sum = 0.0f;
+    int n = 0;
+    for (CFFTPoint* point = frame.GoToFirstPoint(); point != nullptr; point = frame.Next())
+    {
+        if (point->Frequency() > lowHz)
+        {
+            sum = sum + point->Amplitude();
+            ++n;
+        }
+        if (point->Frequency() > highHz)
+            break;
+    }
+    const float mean = sum / static_cast<float>(n);
+    for (CFFTPoint* point = frame.GoToFirstPoint(); point != nullptr; point = frame.Next())
+        point->Amplitude() = point->Amplitude() - mean;
+    return mean;
+}
+
+void CMeasureAudio::ScaleFFT(float inLow, float outLow, float inHigh, float outHigh, CRTAData& frame)
+{
+    const float factor = (outHigh - outLow) / (inHigh - inLow);
+    // Every line, null ones included: line 0 carries minus the band mean.
+    for (CFFTPoint* point = frame.GoToFirstPoint(); point != nullptr; point = frame.Next())
+        point->Amplitude() = point->Amplitude() * factor;
+}
+
+bool CMeasureAudio::GetFFT(CRTAData& frame, float* values)
+{
+    if (values == nullptr || frame.Size() <= 0)
+        return false;
+    int i = 0;
+    for (const CFFTPoint* point = frame.GoToFirstPoint(); point != nullptr; point = frame.Next())
+        values[i++] = point->Amplitude();
+    return true;
+}
+
+bool CMeasureAudio::BandIsFinite(CRTAData& frame)
+{
+    bool any = false;
+    for (const CFFTPoint* point = frame.GoToFirstPoint(); point != nullptr; point = frame.Next())
+    {
+        if (point->Frequency() > kBandLowHz)
+        {
+            any = true;
+            if (!std::isfinite(point->Amplitude()))
+                return false;
+        }
+        if (point->Frequency() > kBandHighHz)
+            break;
+    }
+    return any;
+}

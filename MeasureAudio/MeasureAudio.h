@@ -1,0 +1,150 @@
+#pragma once
+
+#include "DetermineEQ.h"
+#include "Fourier.h"
+#include "NoiseGenerator.h"
+#include "RTAData.h"
+#include "TamselEqKnobMaps.h"
+
+#include <portaudio.h>
+
+#include <atomic>
+
+// What the audio callback shares with the worker that waits for the stream.
+//
+// Captured buffers are handed over through three slots of the frame buffer: the callback
+// fills its own slot and swaps it with the parked one; the worker swaps its own slot with
+// the parked one when that holds a new buffer. Neither side waits for the other and neither
+// ever touches a slot the other one owns, so the worker may take as long as it likes to
+// copy a buffer. The worker only ever sees the newest buffer, just as with a single count
+// that the callback overwrites.
+struct SCallbackData
+{
+    static constexpr int kSlots = 3;
+    static constexpr int kSlotMask = 3;
+    static constexpr int kFresh = 4;   // set in `parked` while the parked slot holds a new buffer
+
+    void Reset(NoiseGenerator* noise, SFrame* frameBuffer, int framesPerSlot, bool onlyPlay);
+
+    NoiseGenerator* generator = nullptr;
+    SFrame* frames = nullptr;           // kSlots * slotFrames records
+    int slotFrames = 0;
+    int delivered[kSlots] = {0, 0, 0};  // frames the last callback into that slot captured
+    std::atomic<int> parked{1};
+    int writeSlot = 0;                  // owned by the callback
+    int readSlot = 2;                   // owned by the worker
+    bool playOnly = false;
+};
+
+int paCallback(const void* input, void* output, unsigned long frameCount,
+               const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
+               void* userData);
+
+// Runs one measurement: plays test noise on the default output, captures the default
+// input, keeps blocks of it after the room has settled and turns them into a spectrum in
+// dB / 20 relative to the 40-280 Hz mean.
+class CMeasureAudio
+{
+public:
+    // The value is the rate in Hz.
+    enum SamplingRate : unsigned int
+    {
+        Rate8000 = 8000,
+        Rate44100 = 44100
+    };
+
+    // The value is the block length in samples: transform size and frames per buffer.
+    enum FFTSize : unsigned int
+    {
+        Size16384 = 16384
+    };
+
+    enum Smooth : int
+    {
+        SmoothSixthOctave = 0,
+        SmoothThirdOctave = 1,
+        SmoothTwoThirdsOctave = 2
+    };
+
+    // Result codes of MeasureNoise and its steps.
+    static constexpr int kSuccess = 0;
+    static constexpr int kAudioFailed = 1;     // initialising the audio library, no default device, opening or starting the stream
+    static constexpr int kStreamError = 3;     // the audio library reported an error while waiting for the stream
+    static constexpr int kCloseFailed = 4;     // closing the stream failed
+    static constexpr int kSetupFailed = 5;     // a buffer, frame, the peak finder or the transform could not be set up
+    static constexpr int kNoValidSpectrum = 6; // the processed 40-280 Hz band is not finite (silent or dead input)
+
+    CMeasureAudio();
+    ~CMeasureAudio();
+    CMeasureAudio(const CMeasureAudio&) = delete;
+    CMeasureAudio& operator=(const CMeasureAudio&) = delete;
+
+    // `spectrum` may be null, otherwise it must hold `size` floats; it and the results are
+    // written only by a run that returns 0 after keeping its blocks.
+    int MeasureNoise(ENoiseType type, ENoiseChannel channel, SamplingRate rate, int durationMs,
+                     FFTSize size, float* spectrum, bool flag, int& result1, int& result2,
+                     int& result3, float& result4, bool playOnly, int blocks);
+
+    // Measures again with the last run's settings and tells whether the results moved.
+    bool CheckEqSettings();
+
+    int SetChannelToMeasure(ENoiseChannel channel, int durationMs);
+    int Initialize();
+    int OpenStream();
+    int StartStream();
+    int WaitForStream();
+    int StopStream();
+
+    // Transforms and post-processes every kept block; returns how many were processed.
+    int ProcessData();
+
+    // Puts `blocks` captured blocks of `size` samples in place of a recording, so that
+    // ProcessData() can run without audio. Returns 0 or kSetupFailed.
+    int LoadCapture(const float* samples, SamplingRate rate, FFTSize size, int blocks);
+
+    void SmoothData(Smooth width, CRTAData& source, CRTAData& target);
+    void ConvertToLog(CRTAData& frame);
+    float NormalizeFFT(float lowHz, float highHz, CRTAData& frame);
+    void ScaleFFT(float inLow, float outLow, float inHigh, float outHigh, CRTAData& frame);
+
+    // Copies the amplitude of every line of `frame` into `values`, which must hold frame.Size() floats.
+    bool GetFFT(CRTAData& frame, float* values);
+
+    CRTAData& RawFrame() { return m_rawFrame; }
+    CRTAData& ProcessedFrame() { return m_processedFrame; }
+    bool Measured() const { return m_measured; }
+
+private:
+    int SetUpBuffers();
+    void ReleaseBuffers();
+    int TakeDelivered();
+    void KeepBlock(const SFrame* frames);
+    static bool BandIsFinite(CRTAData& frame);
+
+    ENoiseChannel m_channel;
+    SamplingRate m_rate;
+    int m_durationMs;
+    FFTSize m_size;
+    SFrame* m_frameBuffer;
+    float* m_captureStore;
+    int m_blockCount;
+    int m_passCounter;
+    int m_keptBlocks;
+    SCallbackData m_callbackData;
+    bool m_dataReady;
+    bool m_measured;
+    int m_result1;
+    int m_result2;
+    int m_result3;
+    float m_result4;
+    PaStreamParameters m_outputParameters;
+    PaStreamParameters m_inputParameters;
+    PaStream* m_stream;
+    NoiseGenerator m_generator;
+    ENoiseType m_noiseType;
+    CFourier m_fourier;
+    CRTAData m_rawFrame;
+    CRTAData m_processedFrame;
+    DetermineEQ m_peakFinder;
+    TamselEqKnobMaps m_knobMaps;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+// White test noise from the standard library's random generator.
+class CWhiteNoiseGenerator
+{
+public:
+    enum EWhiteChannel : int32_t
+    {
+        eWhiteLeft = 1,
+        eWhiteRight = 2,
+        eWhiteBoth = 3
+    };
+
+    CWhiteNoiseGenerator();
+
+    bool Initialize(EWhiteChannel channel);
+    bool IsInitialized() const { return m_initialized; }
+    bool SetDuration(int milliseconds, double sampleRate, int framesPerBuffer);
+    int DurationLeftInSamples() const { return m_remaining; }
+    bool DecrementDuration(int samples);
+    bool Generate(float* buffer, int frames);
+
+private:
+    float GenerateWhiteNoise();
+
+    EWhiteChannel m_channel;
+    bool m_initialized;
+    int32_t m_remaining;
+};
+
+// Samples for a duration, truncated toward zero and kept within the int range.
+int32_t DurationToSamples(int milliseconds, double sampleRate);

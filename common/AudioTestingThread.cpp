@@ -1,0 +1,112 @@
+#include "AudioTestingThread.h"
+
+#include <memory>
+#include <new>
+
+#include "MeasureAudio.h"
+
+AudioTestingThread::AudioTestingThread(SpeakerSetting& resultsToFill, QuarvelAudioEngine::Speaker speakerToMeasure)
+    : juce::Thread("TestingThread"),
+      speaker(speakerToMeasure),
+      results(resultsToFill)
+{
+    juce::Logger::writeToLog("AudioTestingThread created...");
+}
+
+AudioTestingThread::~AudioTestingThread()
+{
+    // The engine normally deletes a thread that has ended; never kill one by force here, it
+    // could be inside the audio library.
+    if (isThreadRunning())
+    {
+        signalThreadShouldExit();
+        waitForThreadToExit(500);
+    }
+    juce::Logger::writeToLog("AudioTestingThread destroyed...");
+}
+
+int AudioTestingThread::getResultCode() const
+{
+    return resultCode.load();
+}
+
+void AudioTestingThread::run()
+{
+    juce::Logger::writeToLog("AudioTestingThread running...");
+
+    resultCode = 3;
+    int frequency = 0;
+    int q = 0;
+    int depth = 0;
+    float level = 0.0f;
+    // Released on every way out of run().
+    std::unique_ptr<float[]> spectrum(new (std::nothrow) float[16384]);
+
+    if (threadShouldExit())
+        return;
+
+    juce::Logger::writeToLog("Beginning measurement.");
+
+    int channel = 0;
+    switch (speaker)
+    {
+        case QuarvelAudioEngine::Left:
+            channel = 1;
+            sendActionMessage(QuarvelAudioEngine::sMeasureLeftAudio);
+            break;
+        case QuarvelAudioEngine::Right:
+            channel = 2;
+            sendActionMessage(QuarvelAudioEngine::sMeasureRightAudio);
+            break;
+        case QuarvelAudioEngine::Both:
+            channel = 3;
+            sendActionMessage(QuarvelAudioEngine::sMeasureBothAudio);
+            break;
+        default:
+            break;
+    }
+
+    juce::Thread::sleep(100);
+
+    try
+    {
+        if (spectrum == nullptr)
+            throw std::bad_alloc();
+
+        auto driver = std::make_unique<CMeasureAudio>();
+        resultCode = driver->MeasureNoise(eWhiteNoise,
+                                          static_cast<ENoiseChannel>(channel),
+                                          CMeasureAudio::Rate44100,
+                                          5000,
+                                          CMeasureAudio::Size16384,
+                                          spectrum.get(),
+                                          true,
+                                          frequency, q, depth, level,
+                                          false,
+                                          1);
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog("Caught an exception running the test!");
+        resultCode = 3;
+    }
+
+    juce::Logger::writeToLog("measurement completed.");
+
+    // Shut-down asked us to stop: leave the record alone and say nothing more.
+    if (threadShouldExit())
+        return;
+
+    if (resultCode == 0)
+    {
+        juce::Logger::writeToLog("Setting settings with test results.");
+        const juce::ScopedLock lock(resultsLock);
+        results.setSettings(frequency, q, depth, spectrum.get());
+    }
+
+    juce::Logger::writeToLog("Freeing buffers.");
+    spectrum.reset();
+
+    juce::Logger::writeToLog("Finishing test.");
+    sendActionMessage(QuarvelAudioEngine::sFinishAudio);
+}

@@ -1,0 +1,60 @@
+// The EQ calculator: the speaker's three rear-panel knobs, a numeric spinner for each, and the
+// curve of the cut filter that the chosen settings produce. Shown modally from the measurement step.
+#pragma once
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "QuarvelSpeakerSettingWidget.h"
+
+class GraphView;
+
+class EQCalculatorPopup : public juce::Component,
+                          public juce::Slider::Listener
+{
+public:
+    EQCalculatorPopup();
+    ~EQCalculatorPopup() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void sliderValueChanged (juce::Slider* s) override;
+
+    /** Recomputes and redraws the curve if forced or if the knobs' settings have changed. */
+    void refreshGraph (bool force);
+
+    /** Shows a new popup in a modal dialog centred on parent; returns when the dialog is closed. */
+    static int showModally (juce::Component* parent);
+
+    QuarvelSpeakerSettingWidget* getSettingWidget() const noexcept { return settingWidget; }
+    juce::Slider* getQSlider() const noexcept { return qSlider; }
+    juce::Slider* getFreqSlider() const noexcept { return freqSlider; }
+    juce::Slider* getDepthSlider() const noexcept { return depthSlider; }
+    GraphView* getGraphView() const noexcept { return graphView; }
+
+    static const char* eqcalculatorPopup_png;
+    static const int eqcalculatorPopup_pngSize;
+
+private:
+    void setUpSpinner (juce::Slider* spinner, const juce::String& tooltip, double minimum, double maximum);
+
+    QuarvelSpeakerSettingWidget::Settings lastSettings;
+    QuarvelSpeakerSettingWidget* settingWidget = nullptr;
+    juce::Slider* qSlider = nullptr;
+    juce::Slider* freqSlider = nullptr;
+    juce::Slider* depthSlider = nullptr;
+    GraphView* graphView = nullptr;
+    juce::Image background;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQCalculatorPopup)
+};
+
+/** The dialog that hosts the popup; its close button (and Escape) only hides it, which ends
+    the modal loop it runs. */
+class TempDlg : public juce::DialogWindow
+{
+public:
+    TempDlg (const juce::String& title, const juce::Colour& backgroundColour, bool escapeKeyTriggersCloseButton);
+
+    void closeButtonPressed() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempDlg)
+};

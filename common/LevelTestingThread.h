@@ -1,0 +1,14 @@
+// One run of test noise on both speakers, so the user can set the playback level.
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+class LevelTestingThread : public juce::Thread,
+                           public juce::ActionBroadcaster
+{
+public:
+    LevelTestingThread();
+    ~LevelTestingThread() override;
+
+    void run() override;
+};

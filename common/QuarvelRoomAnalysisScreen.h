@@ -1,0 +1,46 @@
+// Wizard screen explaining the room analysis that follows.
+#pragma once
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "StateDelegator.h"
+
+class QuarvelRoomAnalysisScreen : public juce::Component,
+                                  public juce::Button::Listener,
+                                  public StateDelegator
+{
+public:
+    QuarvelRoomAnalysisScreen();
+    ~QuarvelRoomAnalysisScreen() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked(juce::Button* b) override;
+
+    void beginningAnalysis();
+    void endingAnalysis();
+
+    juce::ImageButton* getNextButton() const { return nextButton; }
+    juce::ImageButton* getBackButton() const { return backButton; }
+    const juce::Image& getBackground() const { return background; }
+
+    static const char* step3_png;
+    static const int step3_pngSize;
+    static const char* next_png;
+    static const int next_pngSize;
+    static const char* next_over_png;
+    static const int next_over_pngSize;
+    static const char* next_down_png;
+    static const int next_down_pngSize;
+    static const char* back_png;
+    static const int back_pngSize;
+    static const char* back_over_png;
+    static const int back_over_pngSize;
+    static const char* back_down_png;
+    static const int back_down_pngSize;
+
+private:
+    juce::ImageButton* nextButton = nullptr;
+    juce::ImageButton* backButton = nullptr;
+    juce::Image background;
+
+    JUCE_DECLARE_NON_COPYABLE(QuarvelRoomAnalysisScreen)
+};

@@ -1,0 +1,171 @@
+#include "QuarvelStateMachine.h"
+
+#include "QuarvelAudioEngine.h"
+#include "QuarvelRoomAnalysisScreen.h"
+#include "QuarvelSpeakerHeightScreen.h"
+#include "QuarvelSplashScreen.h"
+#include "RoomSetupScreen.h"
+#include "StepFive.h"
+#include "StepFour.h"
+#include "StepSix.h"
+
+const juce::String QuarvelStateMachine::sStateChangedMessage("StateChanged");
+
+QuarvelStateMachine::QuarvelStateMachine()
+    : quitFunction([] { juce::JUCEApplication::quit(); })
+{
+    splashScreen = new QuarvelSplashScreen();
+    splashScreen->setDelegate(this);
+    roomSetupScreen = new RoomSetupScreen();
+    roomSetupScreen->setDelegate(this);
+    speakerHeightScreen = new QuarvelSpeakerHeightScreen();
+    speakerHeightScreen->setDelegate(this);
+    roomAnalysisScreen = new QuarvelRoomAnalysisScreen();
+    roomAnalysisScreen->setDelegate(this);
+    stepFour = new StepFour();
+    stepFour->setDelegate(this);
+    stepFive = new StepFive();
+    stepFive->setDelegate(this);
+    stepSix = new StepSix();
+    stepSix->setDelegate(this);
+}
+
+QuarvelStateMachine::~QuarvelStateMachine()
+{
+    delete splashScreen;
+    splashScreen = nullptr;
+    delete roomSetupScreen;
+    roomSetupScreen = nullptr;
+    delete speakerHeightScreen;
+    speakerHeightScreen = nullptr;
+    delete roomAnalysisScreen;
+    roomAnalysisScreen = nullptr;
+    delete stepFour;
+    stepFour = nullptr;
+    delete stepFive;
+    stepFive = nullptr;
+    delete stepSix;
+    stepSix = nullptr;
+}
+
+void QuarvelStateMachine::setQuitFunction(std::function<void()> newQuitFunction)
+{
+    quitFunction = std::move(newQuitFunction);
+}
+
+juce::Component* QuarvelStateMachine::componentForState(int s) const
+{
+    switch (s)
+    {
+        case 0: return splashScreen;
+        case 1: return roomSetupScreen;
+        case 2: return speakerHeightScreen;
+        case 3: return roomAnalysisScreen;
+        case 4: return stepFour;
+        case 5: return stepFive;
+        case 6: return stepSix;
+        default: return nullptr;
+    }
+}
+
+juce::Component* QuarvelStateMachine::activeComponent() const
+{
+    return componentForState(state);
+}
+
+void QuarvelStateMachine::handleStateAction(StateAction action)
+{
+    const int previousState = state;
+    juce::Component* previousComponent = activeComponent();
+
+    switch (action)
+    {
+        case Next:
+            if (state >= 0 && state < 6)
+                ++state;
+            else if (state == 6 && quitFunction)
+                quitFunction();
+            break;
+
+        case Back:
+            if (state >= 1 && state <= 6)
+                --state;
+            break;
+
+        case Measure:
+            if (state == 5)
+            {
+                if (stepFive->isPlayingNoise())
+                    stepFive->setIsPlayingNoise(false);
+                else if (noiseRunPending)
+                    stepFive->setIsPlayingNoise(true); // the run still playing simply carries on
+                else
+                    testAudioLevels();
+            }
+            else if (state == 6)
+            {
+                startMeasurement();
+            }
+            break;
+
+        default:
+            break;
+    }
+
+    if (state == previousState)
+        return;
+
+    if (auto* leaving = dynamic_cast<StateDelegator*>(previousComponent))
+        leaving->exitingState();
+
+    if (auto* entering = dynamic_cast<StateDelegator*>(activeComponent()))
+        entering->enteringState();
+
+    sendActionMessage(sStateChangedMessage);
+}
+
+void QuarvelStateMachine::testAudioLevels()
+{
+    stepFive->beginningNoise();
+    noiseRunPending = true;
+    auto* engine = QuarvelAudioEngine::getInstance();
+    engine->addActionListener(this);
+    engine->startLevelTests();
+}
+
+void QuarvelStateMachine::startMeasurement()
+{
+    stepSix->beginningAnalysis();
+
+    auto* engine = QuarvelAudioEngine::getInstance();
+    engine->addActionListener(this);
+
+    QuarvelAudioEngine::Speaker speaker = QuarvelAudioEngine::Both;
+    if (stepSix->getIsCheckingLeft())
+        speaker = QuarvelAudioEngine::Left;
+    else if (stepSix->getIsCheckingRight())
+        speaker = QuarvelAudioEngine::Right;
+
+    engine->startTests(speaker);
+}
+
+void QuarvelStateMachine::actionListenerCallback(const juce::String& message)
+{
+    if (message != QuarvelAudioEngine::sFinishAudio)
+        return;
+
+    QuarvelAudioEngine::getInstance()->removeActionListener(this);
+    noiseRunPending = false;
+
+    if (state == 5)
+    {
+        if (stepFive->isPlayingNoise())
+            testAudioLevels();
+        else
+            stepFive->endingNoise();
+    }
+    else if (state == 6)
+    {
+        stepSix->endingAnalysis();
+    }
+}

@@ -1,0 +1,75 @@
+// The wizard controller: owns the seven screens, moves along them on the screens' actions,
+// starts the noise check and the speaker measurement, and tells the window when to swap screens.
+#pragma once
+#include <functional>
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "StateDelegator.h"
+
+class QuarvelSplashScreen;
+class RoomSetupScreen;
+class QuarvelSpeakerHeightScreen;
+class QuarvelRoomAnalysisScreen;
+class StepFour;
+class StepFive;
+class StepSix;
+
+class QuarvelStateMachine : public juce::ActionBroadcaster,
+                            public juce::ActionListener,
+                            public StateDelegate
+{
+public:
+    static const juce::String sStateChangedMessage;
+
+    QuarvelStateMachine();
+    ~QuarvelStateMachine() override;
+
+    /** The screen of the current state, or nullptr for a state outside 0 to 6. */
+    juce::Component* activeComponent() const;
+
+    void handleStateAction(StateAction action) override;
+
+    /** Starts one run of the noise check. */
+    void testAudioLevels();
+
+    void actionListenerCallback(const juce::String& message) override;
+
+    /** What Next on the last screen calls to end the program; the application's quit unless
+        replaced (tests must not stop their own message loop). */
+    void setQuitFunction(std::function<void()> newQuitFunction);
+
+    /** Number of the active screen, 0 to 6. */
+    int getState() const { return state; }
+
+    /** True from the start of a noise run until its "finishMeasure" has arrived. */
+    bool isNoiseRunPending() const { return noiseRunPending; }
+
+    QuarvelSplashScreen* getSplashScreen() const { return splashScreen; }
+    RoomSetupScreen* getRoomSetupScreen() const { return roomSetupScreen; }
+    QuarvelSpeakerHeightScreen* getSpeakerHeightScreen() const { return speakerHeightScreen; }
+    QuarvelRoomAnalysisScreen* getRoomAnalysisScreen() const { return roomAnalysisScreen; }
+    StepFour* getStepFour() const { return stepFour; }
+    StepFive* getStepFive() const { return stepFive; }
+    StepSix* getStepSix() const { return stepSix; }
+
+private:
+    juce::Component* componentForState(int s) const;
+    void startMeasurement();
+
+    int state = 0;
+    QuarvelSplashScreen* splashScreen = nullptr;
+    RoomSetupScreen* roomSetupScreen = nullptr;
+    QuarvelSpeakerHeightScreen* speakerHeightScreen = nullptr;
+    QuarvelRoomAnalysisScreen* roomAnalysisScreen = nullptr;
+    StepFour* stepFour = nullptr;
+    StepFive* stepFive = nullptr;
+    StepSix* stepSix = nullptr;
+
+    // A noise run cannot be cut short; while one is still playing, switching the noise back on
+    // must not start a second run next to it.
+    bool noiseRunPending = false;
+
+    std::function<void()> quitFunction;
+
+    JUCE_DECLARE_NON_COPYABLE(QuarvelStateMachine)
+};

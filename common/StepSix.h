@@ -1,0 +1,101 @@
+// Wizard state 6: the room measurement. The user picks the speaker, measures, watches the progress
+// bar and reads the measured response; a curve can be held for comparison with the next one.
+#pragma once
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "StateDelegator.h"
+
+class ProgressSlider;
+class GraphView;
+
+class StepSix : public juce::Component,
+                public juce::Button::Listener,
+                public StateDelegator
+{
+public:
+    StepSix();
+    ~StepSix() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void enteringState() override;
+    void exitingState() override;
+    void buttonClicked (juce::Button* b) override;
+
+    bool getIsCheckingBoth() const;
+    bool getIsCheckingLeft() const;
+    bool getIsCheckingRight() const;
+
+    /** A measurement is about to start: lock the controls and drop the current curve. */
+    void beginningAnalysis();
+    /** The measurement has ended: unlock and show its result, if it is valid. */
+    void endingAnalysis();
+
+    bool areResultsValid() const noexcept { return resultsValid; }
+    juce::ImageButton* getFinishButton() const noexcept { return finishButton; }
+    juce::ImageButton* getBackButton() const noexcept { return backButton; }
+    juce::ImageButton* getMeasureButton() const noexcept { return measureButton; }
+    juce::ImageButton* getHoldButton() const noexcept { return holdButton; }
+    juce::ImageButton* getLeftCheckbox() const noexcept { return leftCheckbox; }
+    juce::ImageButton* getBothCheckbox() const noexcept { return bothCheckbox; }
+    juce::ImageButton* getRightCheckbox() const noexcept { return rightCheckbox; }
+    ProgressSlider* getLeftProgress() const noexcept { return leftProgress; }
+    ProgressSlider* getRightProgress() const noexcept { return rightProgress; }
+    ProgressSlider* getBothProgress() const noexcept { return bothProgress; }
+    GraphView* getGraphView() const noexcept { return graphView; }
+    juce::ImageButton* getEqCalculatorButton() const noexcept { return eqCalculatorButton; }
+
+    static const char* step6_png;
+    static const int step6_pngSize;
+    static const char* measure_png;
+    static const int measure_pngSize;
+    static const char* measure_over_png;
+    static const int measure_over_pngSize;
+    static const char* measure_down_png;
+    static const int measure_down_pngSize;
+    static const char* holdCurrentButton_png;
+    static const int holdCurrentButton_pngSize;
+    static const char* holdCurrentButtonOver_png;
+    static const int holdCurrentButtonOver_pngSize;
+    static const char* holdCurrentButtonDown_png;
+    static const int holdCurrentButtonDown_pngSize;
+    static const char* checkboxDim_png;
+    static const int checkboxDim_pngSize;
+    static const char* checkboxLit_png;
+    static const int checkboxLit_pngSize;
+    static const char* eqcalcButton_png;
+    static const int eqcalcButton_pngSize;
+    static const char* eqcalcButtonOver_png;
+    static const int eqcalcButtonOver_pngSize;
+    static const char* eqcalcButtonDown_png;
+    static const int eqcalcButtonDown_pngSize;
+    static const char* next_png;
+    static const int next_pngSize;
+    static const char* next_over_png;
+    static const int next_over_pngSize;
+    static const char* next_down_png;
+    static const int next_down_pngSize;
+    static const char* back_png;
+    static const int back_pngSize;
+    static const char* back_over_png;
+    static const int back_over_pngSize;
+    static const char* back_down_png;
+    static const int back_down_pngSize;
+
+private:
+    bool resultsValid = false;
+    juce::ImageButton* finishButton = nullptr;
+    juce::ImageButton* backButton = nullptr;
+    juce::ImageButton* measureButton = nullptr;
+    juce::ImageButton* holdButton = nullptr;
+    juce::ImageButton* leftCheckbox = nullptr;
+    juce::ImageButton* bothCheckbox = nullptr;
+    juce::ImageButton* rightCheckbox = nullptr;
+    ProgressSlider* leftProgress = nullptr;
+    ProgressSlider* rightProgress = nullptr;
+    GraphView* graphView = nullptr;
+    ProgressSlider* bothProgress = nullptr;
+    juce::ImageButton* eqCalculatorButton = nullptr;
+    juce::Image background;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepSix)
+};

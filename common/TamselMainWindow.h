@@ -1,0 +1,28 @@
+// The program's only top-level window: shows the state machine's active screen and swaps it
+// whenever the state machine reports a change.
+#pragma once
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class QuarvelStateMachine;
+
+class TamselMainWindow : public juce::DocumentWindow,
+                         public juce::ActionListener
+{
+public:
+    explicit TamselMainWindow(QuarvelStateMachine* viewController);
+    ~TamselMainWindow() override;
+
+    void setViewController(QuarvelStateMachine* newViewController);
+    void setActiveComponent(juce::Component* component);
+
+    void closeButtonPressed() override;
+    void actionListenerCallback(const juce::String& message) override;
+
+    juce::TooltipWindow* getTooltipWindow() const { return tooltipWindow; }
+
+private:
+    QuarvelStateMachine* viewController = nullptr;
+    juce::TooltipWindow* tooltipWindow = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE(TamselMainWindow)
+};

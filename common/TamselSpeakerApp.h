@@ -1,0 +1,32 @@
+// The application object: opens the log, builds the wizard, its window and the skin, and takes
+// them down again in a safe order.
+#pragma once
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class TamselMainWindow;
+class QuarvelStateMachine;
+class QuarvelSkin;
+
+class TamselSpeakerApp : public juce::JUCEApplication
+{
+public:
+    TamselSpeakerApp();
+    ~TamselSpeakerApp() override;
+
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void anotherInstanceStarted(const juce::String& commandLine) override;
+
+    static const juce::String applicationName;
+    static const juce::String applicationVersion;
+
+private:
+    TamselMainWindow* mainWindow = nullptr;
+    QuarvelStateMachine* stateMachine = nullptr;
+    QuarvelSkin* skin = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE(TamselSpeakerApp)
+};

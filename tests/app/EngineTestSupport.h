@@ -1,0 +1,109 @@
+// Test helpers for the audio engine: a logger that keeps the log lines and a listener that keeps
+// the relayed messages, both in order.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include "MessageLoop.h"
+#include "QuarvelAudioEngine.h"
+
+namespace quarveltest
+{
+/** Collects every log line; worker threads write too, hence the lock. */
+class CollectingLogger : public juce::Logger
+{
+public:
+    CollectingLogger() { juce::Logger::setCurrentLogger(this); }
+    ~CollectingLogger() override { juce::Logger::setCurrentLogger(nullptr); }
+
+    juce::StringArray lines() const
+    {
+        const juce::ScopedLock lock(mutex);
+        return collected;
+    }
+
+    bool contains(const juce::String& line) const { return lines().contains(line); }
+
+protected:
+    void logMessage(const juce::String& message) override
+    {
+        const juce::ScopedLock lock(mutex);
+        collected.add(message);
+    }
+
+private:
+    juce::CriticalSection mutex;
+    juce::StringArray collected;
+};
+
+/** Records what the engine relays, on the message thread. */
+class MessageRecorder : public juce::ActionListener
+{
+public:
+    void actionListenerCallback(const juce::String& message) override
+    {
+        messages.add(message);
+        if (message == QuarvelAudioEngine::sFinishAudio)
+            ++finishes;
+    }
+
+    juce::StringArray messages;
+    int finishes = 0;
+};
+
+/** The lines of `all` that start with `prefix`, in their order. */
+inline juce::StringArray linesOf(const juce::StringArray& all, const juce::String& prefix)
+{
+    juce::StringArray out;
+    for (const auto& l : all)
+        if (l.startsWith(prefix))
+            out.add(l);
+    return out;
+}
+
+/** Whether `expected` occurs in `lines` in this order (other lines may come between). */
+inline ::testing::AssertionResult inOrder(const juce::StringArray& lines,
+                                          std::initializer_list<const char*> expected)
+{
+    int from = 0;
+    for (const char* e : expected)
+    {
+        int found = -1;
+        for (int i = from; i < lines.size(); ++i)
+            if (lines[i] == e)
+            {
+                found = i;
+                break;
+            }
+        if (found < 0)
+            return ::testing::AssertionFailure()
+                   << "\"" << e << "\" missing after line " << from << " in:\n"
+                   << lines.joinIntoString("\n").toStdString();
+        from = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+/** The lines strictly between the first `first` and the next `last` that are not engine lines. */
+inline juce::StringArray threadLinesBetween(const juce::StringArray& lines, const juce::String& first,
+                                            const juce::String& last)
+{
+    juce::StringArray out;
+    const int start = lines.indexOf(first);
+    if (start < 0)
+        return out;
+    for (int i = start + 1; i < lines.size() && lines[i] != last; ++i)
+        if (! lines[i].startsWith("Engine: "))
+            out.add(lines[i]);
+    return out;
+}
+
+inline std::string joined(const juce::StringArray& lines)
+{
+    return lines.joinIntoString(" | ").toStdString();
+}
+} // namespace quarveltest

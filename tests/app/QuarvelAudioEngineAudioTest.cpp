@@ -1,0 +1,349 @@
+// The engine on the loopback sound server: real noise runs and measurements, what they relay,
+// what they log and what they leave in the result record.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "QuarvelAudioEngine.h"
+
+using quarveltest::CollectingLogger;
+using quarveltest::inOrder;
+using quarveltest::joined;
+using quarveltest::MessageRecorder;
+using quarveltest::pumpUntil;
+using quarveltest::threadLinesBetween;
+
+namespace
+{
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+// scripts/rig.sh <command> <our rig> <args>
+bool rig(const std::string& command, const std::string& args = {})
+{
+    const std::string cmd = std::string("'") + QUARVEL_SOURCE_DIR + "/scripts/rig.sh' " + command + " '"
+                            + env("QUARVEL_RIG_DIR") + "' " + args;
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::string jackConnections()
+{
+    std::string out;
+    if (FILE* p = popen("jack_lsp -c 2>/dev/null", "r"))
+    {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p) != nullptr)
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+std::vector<float> spectrumOf(const SpeakerSetting& record)
+{
+    std::vector<float> v(record.fftDataSize());
+    record.getFFTData(v.data());
+    return v;
+}
+
+// Mean of a measured spectrum (dB / 20) over [loHz, hiHz].
+double bandMean(const std::vector<float>& spectrum, const juce::Array<float>& freqs, float loHz, float hiHz)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (int i = 0; i < freqs.size(); ++i)
+        if (freqs[i] >= loHz && freqs[i] <= hiHz)
+        {
+            sum += spectrum[(size_t) i];
+            ++n;
+        }
+    return sum / std::max(n, 1);
+}
+
+class EngineAudioTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (env("QUARVEL_RIG_DIR").empty())
+            GTEST_SKIP() << "needs the loopback rig (scripts/run-tests.sh starts it)";
+        ASSERT_FALSE(env("JACK_DEFAULT_SERVER").empty())
+            << "QUARVEL_RIG_DIR is set but the rig's env.sh was not sourced";
+        ASSERT_TRUE(rig("reset"));
+        engine = QuarvelAudioEngine::getInstance();
+        engine->addActionListener(&recorder);
+    }
+
+    void TearDown() override
+    {
+        if (engine != nullptr)
+        {
+            engine->removeActionListener(&recorder);
+            QuarvelAudioEngine::quit();
+        }
+        if (! env("QUARVEL_RIG_DIR").empty())
+            rig("reset");
+    }
+
+    void restart()
+    {
+        recorder.messages.clear();
+        recorder.finishes = 0;
+    }
+
+    // Runs one measurement to its end, checking the engine's state while it runs.
+    void measure(QuarvelAudioEngine::Speaker speaker, const char* startMessage)
+    {
+        restart();
+        engine->startTests(speaker);
+        EXPECT_TRUE(engine->isTesting());
+        EXPECT_EQ(engine->getTestResults(), nullptr);
+
+        ASSERT_TRUE(pumpUntil([&] { return recorder.messages.size() > 0; }, 5000));
+        EXPECT_EQ(recorder.messages[0], startMessage);
+        EXPECT_TRUE(engine->isTesting()) << "the start message came after the end";
+        EXPECT_EQ(engine->getTestResults(), nullptr);
+        EXPECT_FALSE(engine->hasValidTestResults());
+
+        ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 0; }, 20000)) << joined(logger.lines());
+        EXPECT_EQ(joined(recorder.messages), joined({ startMessage, "finishMeasure" }));
+        EXPECT_FALSE(engine->isTesting());
+    }
+
+    CollectingLogger logger;
+    MessageRecorder recorder;
+    QuarvelAudioEngine* engine = nullptr;
+};
+} // namespace
+
+// Each speaker in its own room: a +20 dB bell at 63 Hz on the left speaker only. A measurement
+// of the left speaker must show it, one of the right speaker must not.
+TEST_F(EngineAudioTest, MeasurementsFillTheRecordWithTheChosenSpeaker)
+{
+    ASSERT_TRUE(rig("bell", "left 20 63 1"));
+    const juce::Array<float>& freqs = engine->getMeasuredFreqs();
+
+    struct Case
+    {
+        QuarvelAudioEngine::Speaker speaker;
+        const char* startMessage;
+        bool hearsTheBell;
+    };
+    const Case cases[] = {
+        { QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...", true },
+        { QuarvelAudioEngine::Right, "MEASURING RIGHT SPEAKER...", false },
+        { QuarvelAudioEngine::Both, "MEASURE BOTH SPEAKERS...", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.startMessage);
+        // A value no measurement produces, to see that the record really was written.
+        std::vector<float> marker(16384, 9.0f);
+        engine->getTestResults()->setSettings(1, 2, 3, marker.data());
+
+        measure(c.speaker, c.startMessage);
+        ASSERT_TRUE(engine->hasValidTestResults()) << joined(logger.lines());
+        SpeakerSetting* record = engine->getTestResults();
+        ASSERT_NE(record, nullptr);
+        // The driver fits no filter: the settings stored with a measurement are zero.
+        EXPECT_EQ(record->frequency(), 0);
+        EXPECT_EQ(record->q(), 0);
+        EXPECT_EQ(record->gain(), 0);
+
+        const auto spectrum = spectrumOf(*record);
+        for (size_t i = 0; i < spectrum.size(); ++i)
+            ASSERT_NE(spectrum[i], 9.0f) << "value " << i << " was not written";
+        // What the graph draws must be a number everywhere.
+        for (int i = 0; i < freqs.size(); ++i)
+        {
+            if (freqs[i] >= 20.0f && freqs[i] <= 500.0f)
+            {
+                ASSERT_TRUE(std::isfinite(spectrum[(size_t) i])) << freqs[i] << " Hz: " << spectrum[(size_t) i];
+            }
+        }
+
+        // Relative to its own 40-280 Hz mean. One block of noise ripples by several dB at these
+        // low frequencies, so the bell is strong and judged by its mean: measured 11-15 dB with
+        // the left speaker playing, 9-11 dB with both, -3 to +1.5 dB with the right one alone.
+        EXPECT_NEAR(bandMean(spectrum, freqs, 40.0f, 280.0f), 0.0, 0.05);
+        const double at63 = bandMean(spectrum, freqs, 58.0f, 70.0f);
+        if (c.hearsTheBell)
+            EXPECT_GT(at63, 0.3) << "no +6 dB peak near 63 Hz";
+        else
+            EXPECT_LT(at63, 0.2) << "the other speaker's room was measured";
+    }
+
+    const auto lines = logger.lines();
+    EXPECT_EQ(joined(threadLinesBetween(lines, "AudioTestingThread running...", "Engine: stopping test thread.")),
+              joined({ "Beginning measurement.", "measurement completed.", "Setting settings with test results.",
+                       "Freeing buffers.", "Finishing test." }));
+    EXPECT_TRUE(inOrder(lines, { "Engine: starting test thread.", "AudioTestingThread created...", "Engine: tests started.",
+                                 "Finishing test.", "Engine: stopping test thread." }));
+    EXPECT_TRUE(inOrder(lines, { "AudioTestingThread created...", "AudioTestingThread running..." }));
+}
+
+// A dead microphone gives no usable signal: the run fails, the last good result stays.
+// A noise run in between changes nothing either, and plays through the server while it lasts.
+TEST_F(EngineAudioTest, FailedMeasurementAndNoiseRunKeepTheLastResult)
+{
+    measure(QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...");
+    ASSERT_TRUE(engine->hasValidTestResults());
+    const auto good = spectrumOf(*engine->getTestResults());
+
+    restart();
+    engine->startLevelTests();
+    ASSERT_TRUE(pumpUntil([&] { return recorder.messages.size() > 0; }, 5000));
+    EXPECT_EQ(recorder.messages[0], "MEASURING OUTPUT LEVEL...");
+    EXPECT_TRUE(engine->isLevelTesting());
+    EXPECT_FALSE(engine->isTesting());
+    EXPECT_TRUE(engine->hasValidTestResults());
+    // While the noise plays, PortAudio's ports are wired to the loop client.
+    std::string wiring;
+    pumpUntil([&] {
+        wiring = jackConnections();
+        return wiring.find("   " + env("QUARVEL_RIG_CLIENT") + ":playback_1") != std::string::npos;
+    }, 2000);
+    EXPECT_NE(wiring.find("   " + env("QUARVEL_RIG_CLIENT") + ":playback_1"), std::string::npos) << wiring;
+    ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 0; }, 20000));
+    EXPECT_EQ(joined(recorder.messages), joined({ "MEASURING OUTPUT LEVEL...", "finishMeasure" }));
+    EXPECT_TRUE(engine->hasValidTestResults());
+    EXPECT_EQ(spectrumOf(*engine->getTestResults()), good);
+
+    ASSERT_TRUE(rig("mic", "off"));
+    measure(QuarvelAudioEngine::Right, "MEASURING RIGHT SPEAKER...");
+    EXPECT_FALSE(engine->hasValidTestResults());
+    ASSERT_NE(engine->getTestResults(), nullptr);
+    EXPECT_EQ(spectrumOf(*engine->getTestResults()), good) << "a failed measurement changed the record";
+
+    const auto lines = logger.lines();
+    int lastRun = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i] == "AudioTestingThread running...")
+            lastRun = i;
+    ASSERT_GE(lastRun, 0);
+    const juce::StringArray lastRunLines(lines.begin() + lastRun, lines.size() - lastRun);
+    EXPECT_EQ(joined(threadLinesBetween(lastRunLines, "AudioTestingThread running...", "Engine: stopping test thread.")),
+              joined({ "Beginning measurement.", "measurement completed.", "Freeing buffers.", "Finishing test." }));
+}
+
+// Noise left on: like the wizard, a listener starts the next run as soon as the last one's end
+// is relayed. Every run must start, each right after the one before.
+TEST_F(EngineAudioTest, NoiseRunsBackToBack)
+{
+    struct Restarter : juce::ActionListener
+    {
+        void actionListenerCallback(const juce::String& message) override
+        {
+            if (message == QuarvelAudioEngine::sMeasureNoise)
+                starts.push_back(juce::Time::getMillisecondCounter());
+            else if (message == QuarvelAudioEngine::sFinishAudio && ++ends < 3)
+                QuarvelAudioEngine::getInstance()->startLevelTests();
+        }
+        std::vector<juce::uint32> starts;
+        int ends = 0;
+    } restarter;
+
+    engine->addActionListener(&restarter);
+    engine->startLevelTests();
+    const bool done = pumpUntil([&] { return restarter.ends == 3; }, 30000);
+    engine->removeActionListener(&restarter);
+    ASSERT_TRUE(done) << joined(logger.lines());
+
+    ASSERT_EQ(restarter.starts.size(), 3u);
+    for (size_t i = 1; i < restarter.starts.size(); ++i)
+    {
+        // 2.5 s of noise in 16384-frame buffers plays 2.6 s; opening the device adds a little.
+        const auto apart = restarter.starts[i] - restarter.starts[i - 1];
+        EXPECT_GT(apart, 2400u);
+        EXPECT_LT(apart, 4500u);
+    }
+    EXPECT_EQ(recorder.finishes, 3);
+    EXPECT_FALSE(engine->isLevelTesting());
+    EXPECT_FALSE(engine->isTesting());
+}
+
+// Noise switched off and on again while a run still plays: the next run starts when this one
+// has ended, never beside it, and whoever waits sees one end only, that of the run it asked for.
+TEST_F(EngineAudioTest, NoiseAskedForDuringARunFollowsIt)
+{
+    engine->startLevelTests();
+    ASSERT_TRUE(pumpUntil([&] { return recorder.messages.size() > 0; }, 5000));
+    const auto firstStart = juce::Time::getMillisecondCounter();
+
+    engine->startLevelTests();
+    EXPECT_TRUE(engine->isLevelTesting());
+    ASSERT_TRUE(pumpUntil([&] { return recorder.messages.size() > 1; }, 10000)) << joined(logger.lines());
+    const auto secondStart = juce::Time::getMillisecondCounter();
+    EXPECT_EQ(recorder.finishes, 0) << "the first run's end was passed on";
+    EXPECT_GT(secondStart - firstStart, 2000u) << "the second run did not wait for the first";
+
+    ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 0; }, 20000));
+    quarveltest::pumpFor(300);
+    EXPECT_EQ(joined(recorder.messages),
+              joined({ "MEASURING OUTPUT LEVEL...", "MEASURING OUTPUT LEVEL...", "finishMeasure" }));
+    EXPECT_FALSE(engine->isLevelTesting());
+
+    // The first thread was gone before the second was made.
+    EXPECT_TRUE(inOrder(logger.lines(), { "LevelTestingThread created...", "LevelTestingThread running...",
+                                          "Engine: starting level test thread.", "LevelTestingThread destroyed...",
+                                          "LevelTestingThread created...", "Engine: level tests started." }));
+}
+
+// Quitting during a run waits for it; the thread's closing lines are in the log when quit()
+// returns, so they come before anything the application writes afterwards.
+TEST_F(EngineAudioTest, QuitWaitsForTheRunningWorker)
+{
+    struct Case
+    {
+        const char* what;
+        bool measurement;
+        const char* lastLine;
+        juce::uint32 atLeastMs;
+    };
+    const Case cases[] = {
+        { "noise run", false, "LevelTestingThread destroyed...", 1500 },
+        { "measurement", true, "AudioTestingThread destroyed...", 4000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        restart();
+        if (c.measurement)
+            engine->startTests(QuarvelAudioEngine::Left);
+        else
+            engine->startLevelTests();
+        ASSERT_TRUE(pumpUntil([&] { return recorder.messages.size() > 0; }, 5000));
+
+        engine->removeActionListener(&recorder);
+        const auto t0 = juce::Time::getMillisecondCounter();
+        QuarvelAudioEngine::quit();
+        const auto waited = juce::Time::getMillisecondCounter() - t0;
+        const auto lines = logger.lines();
+        juce::Logger::writeToLog("shutdown()...");
+
+        EXPECT_GE(waited, c.atLeastMs);
+        EXPECT_LT(waited, 15000u);
+        EXPECT_TRUE(inOrder(logger.lines(), { c.lastLine, "shutdown()..." }));
+        if (c.measurement)
+        {
+            // Asked to exit, the measurement ends without writing the record or announcing an end.
+            EXPECT_TRUE(inOrder(lines, { "measurement completed.", "AudioTestingThread destroyed..." }));
+            EXPECT_FALSE(lines.contains("Setting settings with test results."));
+            EXPECT_FALSE(lines.contains("Finishing test."));
+        }
+        quarveltest::pumpFor(200);
+        EXPECT_EQ(recorder.finishes, 0);
+
+        engine = QuarvelAudioEngine::getInstance();
+        engine->addActionListener(&recorder);
+    }
+}

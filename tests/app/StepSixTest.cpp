@@ -1,0 +1,230 @@
+// The measurement step: its layout, the speaker tick boxes, what its buttons send, the locking
+// between beginningAnalysis and endingAnalysis, and what happens to the graph's curves.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "GraphView.h"
+#include "MessageLoop.h"
+#include "ScreenTestSupport.h"
+#include "ProgressSlider.h"
+#include "QuarvelAudioEngine.h"
+#include "SpeakerSetting.h"
+#include "StepSix.h"
+
+namespace
+{
+using quarveltest::ActionRecorder;
+using quarveltest::click;
+using quarveltest::showsPicture;
+
+
+/** Shows a made-up current curve on the graph, as a finished measurement would. */
+void showCurve (GraphView* graph, float level)
+{
+    SpeakerSetting record;
+    std::vector<float> values (record.fftDataSize(), level);
+    record.setFFTData (values.data());
+    graph->refresh (true, &record, &QuarvelAudioEngine::getInstance()->getMeasuredFreqs());
+}
+
+class StepSixTest : public ::testing::Test
+{
+protected:
+    StepSix screen;
+    ActionRecorder recorder;
+    GraphView* graph = screen.getGraphView();
+
+    void SetUp() override { screen.setDelegate (&recorder); }
+
+    std::vector<juce::Component*> lockable() const
+    {
+        return { screen.getMeasureButton(), screen.getFinishButton(), screen.getBackButton(), screen.getHoldButton(),
+                 screen.getLeftCheckbox(), screen.getRightCheckbox(), screen.getBothCheckbox() };
+    }
+};
+} // namespace
+
+TEST_F (StepSixTest, ChildrenSitInTheirPlacesInZOrder)
+{
+    EXPECT_EQ (screen.getName(), "Step Six");
+    EXPECT_EQ (screen.getWidth(), 1000);
+    EXPECT_EQ (screen.getHeight(), 750);
+
+    struct Child
+    {
+        juce::Component* component;
+        const char* name;
+        juce::Rectangle<int> bounds;
+        const char* tooltip;
+        const char* text; // a text never set is the button's name
+    };
+    const std::vector<Child> children {
+        { screen.getFinishButton(), "Finish", { 880, 704, 103, 24 }, "Exit the application...", "new button" },
+        { screen.getBackButton(), "Back", { 800, 704, 95, 24 }, "Go back to the previous step...", "new button" },
+        { screen.getMeasureButton(), "Measure", { 404, 308, 191, 46 }, "Click to perform a room measurement...", "Measure" },
+        { screen.getHoldButton(), "Hold", { 404, 382, 191, 46 }, "Click to hold the current measurement on screen...", "Hold Current" },
+        { screen.getLeftCheckbox(), "Left", { 312, 256, 23, 21 }, "Measure the left speaker...", "Left" },
+        { screen.getBothCheckbox(), "Both", { 572, 256, 23, 21 }, "Measure both speakers...", "Both" },
+        { screen.getRightCheckbox(), "Right", { 828, 256, 23, 21 }, "Measure the right speaker...", "Right" },
+        { screen.getLeftProgress(), "ProgressSlider", { 98, 454, 281, 9 }, nullptr, nullptr },
+        { screen.getRightProgress(), "ProgressSlider", { 618, 454, 281, 9 }, nullptr, nullptr },
+        { graph, "GraphView", { 77, 491, 862, 178 }, nullptr, nullptr },
+        { screen.getBothProgress(), "ProgressSlider", { 358, 454, 281, 9 }, nullptr, nullptr },
+        { screen.getEqCalculatorButton(), "EQ Calculator", { 22, 704, 95, 24 }, "Open the EQ Calculator...", "new button" },
+    };
+    ASSERT_EQ (screen.getNumChildComponents(), (int) children.size());
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        const auto& c = children[i];
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (screen.getChildComponent ((int) i), c.component);
+        EXPECT_EQ (c.component->getName(), c.name);
+        EXPECT_EQ (c.component->getBounds(), c.bounds);
+        if (c.tooltip != nullptr)
+        {
+            auto* b = dynamic_cast<juce::Button*> (c.component);
+            ASSERT_NE (b, nullptr);
+            EXPECT_EQ (b->getTooltip(), c.tooltip);
+            EXPECT_EQ (b->getButtonText(), c.text);
+        }
+    }
+
+    // A tick box has no over picture: unticked, it stays dim under the mouse.
+    auto* right = screen.getRightCheckbox();
+    EXPECT_TRUE (right->getOverImage() == right->getNormalImage());
+    EXPECT_TRUE (right->getNormalImage() == juce::ImageCache::getFromMemory (StepSix::checkboxDim_png, StepSix::checkboxDim_pngSize));
+    EXPECT_TRUE (right->getDownImage() == juce::ImageCache::getFromMemory (StepSix::checkboxLit_png, StepSix::checkboxLit_pngSize));
+}
+
+TEST_F (StepSixTest, FirstShowingHasLeftTickedNoBarsAndNoCurve)
+{
+    EXPECT_TRUE (screen.getIsCheckingLeft());
+    EXPECT_FALSE (screen.getIsCheckingBoth());
+    EXPECT_FALSE (screen.getIsCheckingRight());
+    EXPECT_TRUE (showsPicture (screen.getLeftCheckbox(), juce::ImageCache::getFromMemory (StepSix::checkboxLit_png, StepSix::checkboxLit_pngSize)));
+    EXPECT_FALSE (screen.getLeftProgress()->isVisible());
+    EXPECT_FALSE (screen.getRightProgress()->isVisible());
+    EXPECT_FALSE (screen.getBothProgress()->isVisible());
+    EXPECT_FALSE (graph->shouldDrawCurve (GraphView::CurrentCurve));
+    EXPECT_FALSE (graph->shouldDrawCurve (GraphView::HeldCurve));
+    EXPECT_FALSE (screen.areResultsValid());
+    for (auto* c : lockable())
+        EXPECT_TRUE (c->isEnabled()) << c->getName();
+}
+
+TEST_F (StepSixTest, TickBoxesFormOneRadioGroupAndSendNothing)
+{
+    click (screen.getRightCheckbox());
+    EXPECT_TRUE (screen.getIsCheckingRight());
+    EXPECT_FALSE (screen.getIsCheckingLeft());
+    EXPECT_FALSE (screen.getIsCheckingBoth());
+
+    click (screen.getRightCheckbox()); // the ticked box stays ticked
+    EXPECT_TRUE (screen.getIsCheckingRight());
+
+    click (screen.getBothCheckbox());
+    EXPECT_TRUE (screen.getIsCheckingBoth());
+    EXPECT_FALSE (screen.getIsCheckingRight());
+    EXPECT_FALSE (screen.getIsCheckingLeft());
+
+    EXPECT_TRUE (recorder.actions.empty());
+}
+
+TEST_F (StepSixTest, ButtonsSendTheirActions)
+{
+    click (screen.getMeasureButton());
+    click (screen.getBackButton());
+    click (screen.getFinishButton());
+    click (screen.getHoldButton());
+    EXPECT_EQ (recorder.actions, (std::vector<StateAction> { Measure, Back, Next }));
+}
+
+TEST_F (StepSixTest, HoldFreezesTheCurrentCurveAndASecondHoldClearsTheGraph)
+{
+    showCurve (graph, 0.25f);
+    click (screen.getHoldButton());
+    EXPECT_TRUE (graph->shouldDrawCurve (GraphView::HeldCurve));
+    EXPECT_FALSE (graph->shouldDrawCurve (GraphView::CurrentCurve));
+    EXPECT_FLOAT_EQ (graph->getCurveData (GraphView::HeldCurve)[100], 0.25f);
+
+    click (screen.getHoldButton());
+    EXPECT_FALSE (graph->shouldDrawCurve (GraphView::HeldCurve));
+    EXPECT_FALSE (graph->shouldDrawCurve (GraphView::CurrentCurve));
+}
+
+TEST_F (StepSixTest, AnalysisLocksAllButTheEqCalculatorAndKeepsTheHeldCurve)
+{
+    showCurve (graph, 0.5f);
+    click (screen.getHoldButton());
+    showCurve (graph, -0.5f);
+
+    screen.enteringState();
+    screen.beginningAnalysis();
+    for (auto* c : lockable())
+        EXPECT_FALSE (c->isEnabled()) << c->getName();
+    EXPECT_TRUE (screen.getEqCalculatorButton()->isEnabled());
+    EXPECT_FALSE (graph->shouldDrawCurve (GraphView::CurrentCurve));
+    EXPECT_TRUE (graph->shouldDrawCurve (GraphView::HeldCurve));
+
+    // Locked buttons send nothing.
+    click (screen.getMeasureButton());
+    click (screen.getFinishButton());
+    click (screen.getRightCheckbox());
+    EXPECT_TRUE (recorder.actions.empty());
+    EXPECT_TRUE (screen.getIsCheckingLeft());
+
+    // No measurement has succeeded in this process: the results are not valid and no current
+    // curve comes back, but the held one stays.
+    ASSERT_FALSE (QuarvelAudioEngine::getInstance()->hasValidTestResults());
+    screen.endingAnalysis();
+    for (auto* c : lockable())
+        EXPECT_TRUE (c->isEnabled()) << c->getName();
+    EXPECT_FALSE (screen.areResultsValid());
+    EXPECT_FALSE (graph->shouldDrawCurve (GraphView::CurrentCurve));
+    EXPECT_TRUE (graph->shouldDrawCurve (GraphView::HeldCurve));
+    EXPECT_FLOAT_EQ (graph->getCurveData (GraphView::HeldCurve)[10], 0.5f);
+}
+
+TEST_F (StepSixTest, LeavingAndComingBackKeepsTheTickAndTheCurves)
+{
+    click (screen.getRightCheckbox());
+    showCurve (graph, 0.1f);
+    screen.exitingState();
+    screen.enteringState();
+    EXPECT_TRUE (screen.getIsCheckingRight());
+    EXPECT_TRUE (graph->shouldDrawCurve (GraphView::CurrentCurve));
+    EXPECT_FALSE (screen.areResultsValid());
+}
+
+TEST_F (StepSixTest, EachBarFollowsItsOwnStartMessageAndHidesOnFinish)
+{
+    auto* engine = QuarvelAudioEngine::getInstance();
+    struct Case
+    {
+        juce::String message;
+        ProgressSlider* bar;
+    };
+    const std::vector<Case> cases { { QuarvelAudioEngine::sMeasureLeftAudio, screen.getLeftProgress() },
+                                    { QuarvelAudioEngine::sMeasureRightAudio, screen.getRightProgress() },
+                                    { QuarvelAudioEngine::sMeasureBothAudio, screen.getBothProgress() },
+                                    { QuarvelAudioEngine::sMeasureNoise, nullptr } };
+    ProgressSlider* const bars[] = { screen.getLeftProgress(), screen.getRightProgress(), screen.getBothProgress() };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        engine->sendActionMessage (c.message);
+        if (c.bar != nullptr)
+            ASSERT_TRUE (quarveltest::pumpUntil ([&] { return c.bar->isVisible(); }, 2000));
+        else
+            quarveltest::pumpFor (100);
+        for (auto* bar : bars)
+            EXPECT_EQ (bar->isVisible(), bar == c.bar);
+
+        engine->sendActionMessage (QuarvelAudioEngine::sFinishAudio);
+        EXPECT_TRUE (quarveltest::pumpUntil ([&] {
+            return ! bars[0]->isVisible() && ! bars[1]->isVisible() && ! bars[2]->isVisible();
+        }, 2000));
+    }
+}

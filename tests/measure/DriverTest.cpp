@@ -1,0 +1,460 @@
+// The measurement driver against the stand-in for PortAudio: exact buffers, exact passes.
+#include "FakePortAudio.h"
+#include "MeasureAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kSize = 16384;
+const float kUntouched = 42.0f;
+const int kUntouchedResult = -7;
+
+struct Params
+{
+    ENoiseType type = eWhiteNoise;
+    ENoiseChannel channel = eLeftChannel;
+    CMeasureAudio::SamplingRate rate = CMeasureAudio::Rate44100;
+    int durationMs = 5000;
+    CMeasureAudio::FFTSize size = CMeasureAudio::Size16384;
+    bool playOnly = false;
+    int blocks = 1;
+};
+
+struct RunResult
+{
+    int code = -1;
+    std::string printed;
+    std::vector<float> spectrum;
+    int result1 = kUntouchedResult;
+    int result2 = kUntouchedResult;
+    int result3 = kUntouchedResult;
+    float result4 = static_cast<float>(kUntouchedResult);
+
+    bool CallerUntouched() const
+    {
+        return std::all_of(spectrum.begin(), spectrum.end(), [](float v) { return v == kUntouched; }) &&
+               result1 == kUntouchedResult && result2 == kUntouchedResult && result3 == kUntouchedResult &&
+               result4 == static_cast<float>(kUntouchedResult);
+    }
+};
+
+RunResult Measure(CMeasureAudio& driver, const Params& p)
+{
+    RunResult run;
+    run.spectrum.assign(static_cast<size_t>(p.size), kUntouched);
+    testing::internal::CaptureStdout();
+    run.code = driver.MeasureNoise(p.type, p.channel, p.rate, p.durationMs, p.size, run.spectrum.data(), false,
+                                   run.result1, run.result2, run.result3, run.result4, p.playOnly, p.blocks);
+    run.printed = testing::internal::GetCapturedStdout();
+    return run;
+}
+
+RunResult Measure(const Params& p)
+{
+    CMeasureAudio driver;
+    return Measure(driver, p);
+}
+
+std::string Line(int pass, bool ready)
+{
+    return "\nFull buffer ready on input, CapturePass " + std::to_string(pass) + ", DataForFFT: " +
+           (ready ? "true" : "false");
+}
+
+std::string Saving(int kept, int blocks)
+{
+    return "\nSaving data for FFT: " + std::to_string(kept) + " of " + std::to_string(blocks);
+}
+
+// The fake's microphone samples during callback `buffer`.
+std::vector<float> InputOfBuffer(int buffer, int size)
+{
+    std::vector<float> block(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i)
+        block[static_cast<size_t>(i)] = fakepa::DefaultInput(static_cast<long>(buffer) * size + i);
+    return block;
+}
+
+std::vector<CFFTPoint> Transform(const std::vector<float>& block, int rate)
+{
+    const int size = static_cast<int>(block.size());
+    CFourier fourier;
+    CRTAData frame;
+    EXPECT_TRUE(fourier.Initialize(size, rate));
+    EXPECT_TRUE(frame.Initialize(size));
+    EXPECT_TRUE(fourier.DoTransform(block.data(), frame));
+    std::vector<CFFTPoint> lines;
+    for (int i = 0; i < size / 2; ++i)
+        lines.push_back(*frame.GetPoint(i));
+    return lines;
+}
+
+// Transform of the default microphone during one full-size buffer, computed once.
+const std::vector<CFFTPoint>& ExpectedRaw(int buffer)
+{
+    static std::map<int, std::vector<CFFTPoint>> cache;
+    auto found = cache.find(buffer);
+    if (found == cache.end())
+        found = cache.emplace(buffer, Transform(InputOfBuffer(buffer, kSize), 44100)).first;
+    return found->second;
+}
+
+// The raw frame holds exactly `factor` times the expected lines.
+int RawMismatches(CRTAData& raw, const std::vector<CFFTPoint>& expected, float factor = 1.0f)
+{
+    int mismatches = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const CFFTPoint* line = raw.GetPoint(static_cast<int>(i));
+        if (line == nullptr || line->Amplitude() != factor * expected[i].Amplitude() ||
+            line->Phase() != expected[i].Phase() || line->Frequency() != expected[i].Frequency())
+            ++mismatches;
+    }
+    return mismatches;
+}
+
+class DriverTest : public testing::Test
+{
+protected:
+    void SetUp() override { fakepa::Reset(); }
+    void TearDown() override { fakepa::Reset(); }
+};
+} // namespace
+
+TEST_F(DriverTest, LevelCheckPlaysSevenBuffersAndTellsNothing)
+{
+    Params p;
+    p.channel = eBothChannels;
+    p.durationMs = 2500;
+    p.playOnly = true;
+    const RunResult run = Measure(p);
+
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.printed, "");
+    EXPECT_TRUE(run.CallerUntouched());
+
+    const fakepa::Record& r = fakepa::Recorded();
+    EXPECT_EQ(r.callbacks, 7);
+    EXPECT_EQ(r.answers, (std::vector<int>{paContinue, paContinue, paContinue, paContinue, paContinue, paContinue, paComplete}));
+    for (const std::vector<float>& buffer : r.outputs)
+    {
+        ASSERT_EQ(buffer.size(), 2u * kSize) << "every callback gets exactly one buffer";
+        int silentLeft = 0;
+        int silentRight = 0;
+        for (size_t i = 0; i < buffer.size(); i += 2)
+        {
+            ASSERT_NE(buffer[i], fakepa::kUnwritten);
+            ASSERT_NE(buffer[i + 1], fakepa::kUnwritten);
+            silentLeft += buffer[i] == 0.0f ? 1 : 0;
+            silentRight += buffer[i + 1] == 0.0f ? 1 : 0;
+        }
+        EXPECT_LT(silentLeft, 10) << "noise on both outputs, the last buffer included";
+        EXPECT_LT(silentRight, 10);
+    }
+
+    EXPECT_EQ(r.sampleRate, 44100.0);
+    EXPECT_EQ(r.framesPerBuffer, static_cast<unsigned long>(kSize));
+    EXPECT_EQ(r.flags, paClipOff);
+    ASSERT_TRUE(r.openedWithInput && r.openedWithOutput);
+    EXPECT_EQ(r.input.device, 0);
+    EXPECT_EQ(r.input.channelCount, 1);
+    EXPECT_EQ(r.input.sampleFormat, paFloat32);
+    EXPECT_EQ(r.input.suggestedLatency, fakepa::kInputLatency);
+    EXPECT_EQ(r.input.hostApiSpecificStreamInfo, nullptr);
+    EXPECT_EQ(r.output.device, 1);
+    EXPECT_EQ(r.output.channelCount, 2);
+    EXPECT_EQ(r.output.sampleFormat, paFloat32);
+    EXPECT_EQ(r.output.suggestedLatency, fakepa::kOutputLatency);
+    EXPECT_EQ(r.output.hostApiSpecificStreamInfo, nullptr);
+    EXPECT_EQ(r.sleepMilliseconds, 100);
+
+    const std::vector<std::string> expectedCalls = {
+        "Pa_Terminate",     "Pa_Initialize",    "Pa_GetDefaultInputDevice", "Pa_GetDefaultOutputDevice",
+        "Pa_GetDeviceInfo", "Pa_GetDeviceInfo", "Pa_OpenStream",            "Pa_StartStream",
+        "Pa_CloseStream",   "Pa_Terminate"};
+    EXPECT_EQ(r.calls, expectedCalls) << "the last Pa_Terminate is the driver's destructor";
+}
+
+TEST_F(DriverTest, SpeakerMeasurementKeepsThePassThreeBlock)
+{
+    CMeasureAudio driver;
+    Params p;
+    const RunResult run = Measure(driver, p);
+
+    ASSERT_EQ(run.code, 0);
+    std::string expected;
+    for (int pass = 0; pass <= 4; ++pass)
+    {
+        expected += Line(pass, false);
+        if (pass == 3)
+            expected += Saving(0, 1);
+    }
+    for (int i = 0; i < 8; ++i)
+        expected += Line(5, true);
+    EXPECT_EQ(run.printed, expected);
+
+    const fakepa::Record& r = fakepa::Recorded();
+    EXPECT_EQ(r.callbacks, 14);
+    EXPECT_EQ(r.answers.back(), paComplete);
+    for (const std::vector<float>& buffer : r.outputs)
+        for (size_t i = 1; i < buffer.size(); i += 2)
+            ASSERT_EQ(buffer[i], 0.0f) << "channel 1 plays on the left only";
+
+    // Pass 3 is the fourth buffer: input samples 49152 to 65535.
+    EXPECT_EQ(RawMismatches(driver.RawFrame(), ExpectedRaw(3)), 0);
+    std::vector<float> processed(kSize);
+    ASSERT_TRUE(driver.GetFFT(driver.ProcessedFrame(), processed.data()));
+    EXPECT_EQ(run.spectrum, processed);
+    EXPECT_EQ(run.result1, 0);
+    EXPECT_EQ(run.result2, 0);
+    EXPECT_EQ(run.result3, 0);
+    EXPECT_EQ(run.result4, 0.0f);
+    EXPECT_TRUE(driver.Measured());
+}
+
+TEST_F(DriverTest, ChannelPicksWhatIsAnalysed)
+{
+    // The input is mono and lands in both halves of a captured frame.
+    struct Case
+    {
+        ENoiseChannel channel;
+        float factor;
+    };
+    for (const Case& c : {Case{eRightChannel, 1.0f}, Case{eBothChannels, 2.0f}})
+    {
+        fakepa::Reset();
+        CMeasureAudio driver;
+        Params p;
+        p.channel = c.channel;
+        ASSERT_EQ(Measure(driver, p).code, 0);
+        EXPECT_EQ(RawMismatches(driver.RawFrame(), ExpectedRaw(3), c.factor), 0) << "channel " << c.channel;
+    }
+}
+
+TEST_F(DriverTest, SilentAnalysisIsAFailedMeasurement)
+{
+    struct Case
+    {
+        const char* what;
+        ENoiseChannel channel;
+        bool silentMicrophone;
+    };
+    const Case cases[] = {{"a channel outside 1 to 3 analyses zeros", static_cast<ENoiseChannel>(4), false},
+                          {"a dead microphone", eLeftChannel, true}};
+    for (const Case& c : cases)
+    {
+        fakepa::Config config;
+        if (c.silentMicrophone)
+            config.input = [](long) { return 0.0f; };
+        fakepa::Reset(config);
+        CMeasureAudio driver;
+        Params p;
+        p.channel = c.channel;
+        const RunResult run = Measure(driver, p);
+        EXPECT_EQ(run.code, CMeasureAudio::kNoValidSpectrum) << c.what;
+        EXPECT_TRUE(run.CallerUntouched()) << c.what;
+        EXPECT_NE(run.printed.find(Line(5, true)), std::string::npos) << c.what;
+    }
+}
+
+TEST_F(DriverTest, TwoBlocksKeepPassesThreeAndFour)
+{
+    CMeasureAudio driver;
+    Params p;
+    p.blocks = 2;
+    const RunResult run = Measure(driver, p);
+
+    ASSERT_EQ(run.code, 0);
+    std::string expected;
+    for (int pass = 0; pass <= 5; ++pass)
+    {
+        expected += Line(pass, false);
+        if (pass == 3 || pass == 4)
+            expected += Saving(pass - 3, 2);
+    }
+    for (int i = 0; i < 7; ++i)
+        expected += Line(6, true);
+    EXPECT_EQ(run.printed, expected);
+    EXPECT_EQ(RawMismatches(driver.RawFrame(), ExpectedRaw(4)), 0) << "the last kept block's result remains";
+}
+
+TEST_F(DriverTest, SizeAboveTheRateSkipsOnlyPassZero)
+{
+    const int size = 2048;
+    const int rate = 1000;
+    CMeasureAudio driver;
+    Params p;
+    p.rate = static_cast<CMeasureAudio::SamplingRate>(rate);
+    p.size = static_cast<CMeasureAudio::FFTSize>(size);
+    p.durationMs = 10000;   // 10000 samples: four full buffers and a short one
+    const RunResult run = Measure(driver, p);
+
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(run.printed, Line(0, false) + Line(1, false) + Saving(0, 1) + Line(2, false) + Line(3, true));
+    EXPECT_EQ(fakepa::Recorded().callbacks, 5);
+    EXPECT_EQ(RawMismatches(driver.RawFrame(), Transform(InputOfBuffer(1, size), rate)), 0);
+}
+
+TEST_F(DriverTest, ShortBuffersNeverCountAPass)
+{
+    fakepa::Config config;
+    config.framesPerCallback = kSize - 1;
+    fakepa::Reset(config);
+    const RunResult run = Measure(Params());
+
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.printed, "");
+    EXPECT_TRUE(run.CallerUntouched());
+    EXPECT_EQ(fakepa::Recorded().callbacks, 14);   // 220500 samples in buffers of 16383
+}
+
+TEST_F(DriverTest, WithoutNoiseBudgetOneBufferPlaysAndTheStreamEnds)
+{
+    struct Case
+    {
+        const char* what;
+        ENoiseType type;
+        int durationMs;
+        bool silent;
+    };
+    const Case cases[] = {{"no generator plays silence", eNoNoise, 5000, true},
+                          {"an unknown type plays silence", static_cast<ENoiseType>(9), 5000, true},
+                          {"a negative duration ends at once", eWhiteNoise, -5, false}};
+    for (const Case& c : cases)
+    {
+        fakepa::Reset();
+        Params p;
+        p.type = c.type;
+        p.durationMs = c.durationMs;
+        const RunResult run = Measure(p);
+        EXPECT_EQ(run.code, 0) << c.what;
+        EXPECT_TRUE(run.CallerUntouched()) << c.what;
+        const fakepa::Record& r = fakepa::Recorded();
+        ASSERT_EQ(r.callbacks, 1) << c.what;
+        EXPECT_EQ(r.answers[0], paComplete) << c.what;
+        const std::vector<float>& buffer = r.outputs[0];
+        EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0.0f) == static_cast<long>(buffer.size()), c.silent) << c.what;
+        EXPECT_EQ(std::count(buffer.begin(), buffer.end(), fakepa::kUnwritten), 0) << c.what;
+    }
+}
+
+TEST_F(DriverTest, FailuresReturnTheirCodeAndLeaveTheCallerAlone)
+{
+    using Calls = std::vector<std::string>;
+    struct Case
+    {
+        const char* what;
+        void (*configure)(fakepa::Config&);
+        int blocks;
+        int code;
+        Calls lastCalls;   // how the run ends
+    };
+    const Case cases[] = {
+        {"library does not start", [](fakepa::Config& c) { c.initializeResult = paInternalError; }, 1, 1,
+         {"Pa_Terminate", "Pa_Initialize"}},
+        {"no default input", [](fakepa::Config& c) { c.defaultInput = paNoDevice; }, 1, 1,
+         {"Pa_GetDefaultInputDevice", "Pa_GetDefaultOutputDevice"}},
+        {"no default output", [](fakepa::Config& c) { c.defaultOutput = paNoDevice; }, 1, 1,
+         {"Pa_GetDefaultInputDevice", "Pa_GetDefaultOutputDevice"}},
+        {"no device information", [](fakepa::Config& c) { c.deviceInfoMissing = true; }, 1, 1,
+         {"Pa_GetDefaultOutputDevice", "Pa_GetDeviceInfo", "Pa_GetDeviceInfo"}},
+        {"no block to keep", [](fakepa::Config&) {}, 0, 5, {"Pa_GetDeviceInfo", "Pa_GetDeviceInfo"}},
+        {"stream does not open", [](fakepa::Config& c) { c.openResult = paInvalidDevice; }, 1, 1,
+         {"Pa_GetDeviceInfo", "Pa_OpenStream"}},
+        // Once a stream is open, it is shut down before the buffers its callback writes go away.
+        {"stream does not start", [](fakepa::Config& c) { c.startResult = paInternalError; }, 1, 1,
+         {"Pa_OpenStream", "Pa_StartStream", "Pa_Terminate"}},
+        {"error while waiting", [](fakepa::Config& c) { c.activeErrorAtPoll = 6; }, 1, 3,
+         {"Pa_StartStream", "Pa_IsStreamActive error", "Pa_Terminate"}},
+        {"stream does not close", [](fakepa::Config& c) { c.closeResult = paInternalError; }, 1, 4,
+         {"Pa_StartStream", "Pa_CloseStream", "Pa_Terminate"}},
+    };
+    for (const Case& c : cases)
+    {
+        fakepa::Config config;
+        c.configure(config);
+        fakepa::Reset(config);
+        CMeasureAudio driver;
+        Params p;
+        p.blocks = c.blocks;
+        const RunResult run = Measure(driver, p);
+
+        EXPECT_EQ(run.code, c.code) << c.what;
+        EXPECT_TRUE(run.CallerUntouched()) << c.what;
+        EXPECT_FALSE(driver.Measured()) << c.what;
+        const Calls& calls = fakepa::Recorded().calls;
+        ASSERT_GE(calls.size(), c.lastCalls.size()) << c.what;
+        EXPECT_EQ(Calls(calls.end() - static_cast<long>(c.lastCalls.size()), calls.end()), c.lastCalls) << c.what;
+    }
+}
+
+TEST_F(DriverTest, CheckEqSettingsMeasuresAgainWithTheSameSettings)
+{
+    CMeasureAudio driver;
+    EXPECT_FALSE(driver.CheckEqSettings()) << "nothing measured yet";
+    EXPECT_TRUE(fakepa::Recorded().calls.empty());
+
+    Params p;
+    p.rate = static_cast<CMeasureAudio::SamplingRate>(4096);
+    p.size = static_cast<CMeasureAudio::FFTSize>(2048);
+    p.channel = eRightChannel;
+    ASSERT_EQ(Measure(driver, p).code, 0);
+
+    fakepa::Reset();
+    testing::internal::CaptureStdout();
+    // The result slots stay 0, so the third slot is never below the remembered one.
+    EXPECT_TRUE(driver.CheckEqSettings());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find(Saving(0, 1)), std::string::npos);
+    const fakepa::Record& r = fakepa::Recorded();
+    EXPECT_EQ(r.sampleRate, 4096.0);
+    EXPECT_EQ(r.framesPerBuffer, 2048u);
+    EXPECT_EQ(r.callbacks, 11);   // ten full buffers use the budget up; an eleventh ends the stream
+    for (const std::vector<float>& buffer : r.outputs)
+        EXPECT_EQ(buffer[0], 0.0f) << "still the right channel only";
+
+    fakepa::Config failing;
+    failing.openResult = paInvalidDevice;
+    fakepa::Reset(failing);
+    EXPECT_FALSE(driver.CheckEqSettings()) << "a failed measurement is no answer";
+}
+
+// The callback runs on its own clock, unordered against the worker, many times per run.
+// Every kept block must be one whole buffer; built with ThreadSanitizer this also checks
+// the hand-over itself.
+TEST_F(DriverTest, HandOverKeepsWholeBuffersUnderAFreeRunningCallback)
+{
+    const int size = 1024;
+    const int rate = 2048;
+    fakepa::Config config;
+    config.freeRunning = true;
+    config.recordOutput = false;
+    // Every sample tells its buffer number; a little noise keeps the spectrum finite.
+    config.input = [size](long index) { return static_cast<float>(index / size + 1) + 0.01f * fakepa::DefaultInput(index); };
+    for (int round = 0; round < 3; ++round)
+    {
+        fakepa::Reset(config);
+        CMeasureAudio driver;
+        Params p;
+        p.rate = static_cast<CMeasureAudio::SamplingRate>(rate);
+        p.size = static_cast<CMeasureAudio::FFTSize>(size);
+        p.durationMs = 100000;   // 200 buffers
+        const RunResult run = Measure(driver, p);
+        ASSERT_EQ(run.code, 0);
+        ASSERT_FALSE(run.CallerUntouched()) << "the worker saw enough whole buffers";
+
+        const int buffer = static_cast<int>(driver.RawFrame().GetPoint(0)->Amplitude() / (2.0f * size) + 0.5f) - 1;
+        ASSERT_GE(buffer, 3) << "the first three passes are skipped";
+        std::vector<float> block(size);
+        for (int i = 0; i < size; ++i)
+            block[static_cast<size_t>(i)] = config.input(static_cast<long>(buffer) * size + i);
+        EXPECT_EQ(RawMismatches(driver.RawFrame(), Transform(block, rate)), 0) << "buffer " << buffer;
+    }
+}

@@ -1,0 +1,275 @@
+#include "FakePortAudio.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace fakepa
+{
+namespace
+{
+struct Stream
+{
+    PaStreamCallback* callback = nullptr;
+    void* userData = nullptr;
+    unsigned long framesPerBuffer = 0;
+    std::thread thread;
+    std::atomic<bool> active{false};
+    std::atomic<bool> stop{false};
+    // Handshake between Pa_Sleep and the callback thread.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool go = false;
+    bool done = false;
+    long nextSample = 0;
+};
+
+Config s_config;
+Record s_record;
+std::mutex s_recordMutex;
+Stream* s_stream = nullptr;
+std::atomic<int> s_polls{0};
+PaDeviceInfo s_inputInfo;
+PaDeviceInfo s_outputInfo;
+
+void Note(const char* call)
+{
+    std::lock_guard<std::mutex> lock(s_recordMutex);
+    s_record.calls.emplace_back(call);
+}
+
+// One buffer through the driver's callback; false once the stream has ended.
+bool RunOneCallback(Stream& stream)
+{
+    const unsigned long frames = s_config.framesPerCallback != 0 ? s_config.framesPerCallback : stream.framesPerBuffer;
+    std::vector<float> in(frames);
+    for (unsigned long i = 0; i < frames; ++i)
+    {
+        const long index = stream.nextSample + static_cast<long>(i);
+        in[i] = s_config.input ? s_config.input(index) : DefaultInput(index);
+    }
+    stream.nextSample += static_cast<long>(frames);
+    std::vector<float> out(2 * frames, kUnwritten);
+
+    const int answer = stream.callback(in.data(), out.data(), frames, nullptr, 0, stream.userData);
+    {
+        std::lock_guard<std::mutex> lock(s_recordMutex);
+        ++s_record.callbacks;
+        s_record.answers.push_back(answer);
+        if (s_config.recordOutput)
+            s_record.outputs.push_back(std::move(out));
+    }
+    if (answer != paContinue)
+    {
+        stream.active.store(false);
+        return false;
+    }
+    return true;
+}
+
+void CallbackThread(Stream* stream)
+{
+    if (s_config.freeRunning)
+    {
+        while (!stream->stop.load() && RunOneCallback(*stream))
+            std::this_thread::sleep_for(std::chrono::microseconds(s_config.freeRunningPeriodMicroseconds));
+        return;
+    }
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> lock(stream->mutex);
+            stream->wake.wait(lock, [stream] { return stream->go || stream->stop.load(); });
+            if (stream->stop.load())
+                return;
+            stream->go = false;
+        }
+        const bool more = RunOneCallback(*stream);
+        {
+            std::lock_guard<std::mutex> lock(stream->mutex);
+            stream->done = true;
+        }
+        stream->wake.notify_all();
+        if (!more)
+            return;
+    }
+}
+
+void EndStream()
+{
+    if (s_stream == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(s_stream->mutex);
+        s_stream->stop.store(true);
+    }
+    s_stream->wake.notify_all();
+    if (s_stream->thread.joinable())
+        s_stream->thread.join();
+    delete s_stream;
+    s_stream = nullptr;
+}
+} // namespace
+
+float DefaultInput(long index)
+{
+    uint32_t x = static_cast<uint32_t>(index) * 2654435761u + 0x9E3779B9u;
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    x *= 0xC2B2AE35u;
+    x ^= x >> 16;
+    return static_cast<float>(x >> 8) / 16777216.0f - 0.5f;
+}
+
+void Reset(const Config& config)
+{
+    EndStream();
+    s_config = config;
+    s_record = Record();
+    s_polls.store(0);
+}
+
+const Record& Recorded()
+{
+    return s_record;
+}
+} // namespace fakepa
+
+using namespace fakepa;
+
+extern "C" {
+
+PaError Pa_Initialize(void)
+{
+    Note("Pa_Initialize");
+    return s_config.initializeResult;
+}
+
+PaError Pa_Terminate(void)
+{
+    Note("Pa_Terminate");
+    // Like the real library: whatever is still open is closed.
+    EndStream();
+    return paNoError;
+}
+
+PaDeviceIndex Pa_GetDefaultInputDevice(void)
+{
+    Note("Pa_GetDefaultInputDevice");
+    return s_config.defaultInput;
+}
+
+PaDeviceIndex Pa_GetDefaultOutputDevice(void)
+{
+    Note("Pa_GetDefaultOutputDevice");
+    return s_config.defaultOutput;
+}
+
+const PaDeviceInfo* Pa_GetDeviceInfo(PaDeviceIndex device)
+{
+    Note("Pa_GetDeviceInfo");
+    if (s_config.deviceInfoMissing || device < 0)
+        return nullptr;
+    PaDeviceInfo& info = device == s_config.defaultInput ? s_inputInfo : s_outputInfo;
+    info = PaDeviceInfo();
+    info.name = "fake";
+    info.maxInputChannels = 1;
+    info.maxOutputChannels = 2;
+    info.defaultLowInputLatency = kInputLatency;
+    info.defaultLowOutputLatency = kOutputLatency;
+    info.defaultSampleRate = 44100.0;
+    return &info;
+}
+
+PaError Pa_OpenStream(PaStream** stream, const PaStreamParameters* inputParameters,
+                      const PaStreamParameters* outputParameters, double sampleRate,
+                      unsigned long framesPerBuffer, PaStreamFlags streamFlags,
+                      PaStreamCallback* streamCallback, void* userData)
+{
+    Note("Pa_OpenStream");
+    {
+        std::lock_guard<std::mutex> lock(s_recordMutex);
+        s_record.sampleRate = sampleRate;
+        s_record.framesPerBuffer = framesPerBuffer;
+        s_record.flags = streamFlags;
+        s_record.openedWithInput = inputParameters != nullptr;
+        s_record.openedWithOutput = outputParameters != nullptr;
+        if (inputParameters != nullptr)
+            s_record.input = *inputParameters;
+        if (outputParameters != nullptr)
+            s_record.output = *outputParameters;
+    }
+    if (s_config.openResult != paNoError)
+        return s_config.openResult;
+    EndStream();
+    s_stream = new Stream();
+    s_stream->callback = streamCallback;
+    s_stream->userData = userData;
+    s_stream->framesPerBuffer = framesPerBuffer;
+    *stream = s_stream;
+    return paNoError;
+}
+
+PaError Pa_StartStream(PaStream* stream)
+{
+    Note("Pa_StartStream");
+    if (s_config.startResult != paNoError)
+        return s_config.startResult;
+    if (stream != s_stream || s_stream == nullptr)
+        return paBadStreamPtr;
+    s_stream->active.store(true);
+    s_stream->thread = std::thread(CallbackThread, s_stream);
+    return paNoError;
+}
+
+PaError Pa_IsStreamActive(PaStream* stream)
+{
+    const int poll = s_polls.fetch_add(1);
+    if (poll == s_config.activeErrorAtPoll)
+    {
+        Note("Pa_IsStreamActive error");
+        return paInternalError;
+    }
+    if (stream != s_stream || s_stream == nullptr)
+        return paBadStreamPtr;
+    return s_stream->active.load() ? 1 : 0;
+}
+
+void Pa_Sleep(long msec)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_recordMutex);
+        ++s_record.sleeps;
+        s_record.sleepMilliseconds = msec;
+    }
+    Stream* stream = s_stream;
+    if (stream == nullptr || !stream->active.load())
+        return;
+    if (s_config.freeRunning)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        return;
+    }
+    std::unique_lock<std::mutex> lock(stream->mutex);
+    stream->done = false;
+    stream->go = true;
+    stream->wake.notify_all();
+    stream->wake.wait(lock, [stream] { return stream->done; });
+}
+
+PaError Pa_CloseStream(PaStream* stream)
+{
+    Note("Pa_CloseStream");
+    if (s_config.closeResult != paNoError)
+        return s_config.closeResult;
+    if (stream != s_stream || s_stream == nullptr)
+        return paBadStreamPtr;
+    EndStream();
+    return paNoError;
+}
+
+} // extern "C"
