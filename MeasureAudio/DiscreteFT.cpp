@@ -1,7 +1,14 @@
 #include "DiscreteFT.h"
 
+#include "DiscreteFTKernels.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <new>
+#include <thread>
+#include <vector>
 
 CDiscreteFT::CDiscreteFT()
     : m_count(0), m_sampleRate(0), m_dump(false), m_real(nullptr), m_imaginary(nullptr),
@@ -80,33 +87,80 @@ bool CDiscreteFT::Transform(const float* samples)
     if (samples == nullptr || m_angle == nullptr || m_real == nullptr)
         return false;
 
-    const int n = m_count;
-    const float count = static_cast<float>(n);
+    // Lines are independent. The threads take chunks of lines from a shared counter, so a
+    // core that is busy with something else simply does fewer of them. Chunks are whole
+    // 64-line blocks of the widest kernel; a small transform is not worth a thread.
+    const int lines = m_count / 2;
+    static constexpr int kChunk = 256;
+    const int chunks = (lines + kChunk - 1) / kChunk;
+    int workers = 1;
+    if (static_cast<double>(lines) * static_cast<double>(m_count) >= 4.0e6)
+    {
+        const unsigned cores = std::thread::hardware_concurrency();
+        workers = std::max(1, std::min({static_cast<int>(cores), 8, chunks}));
+    }
+
+    const dft::Isa isa = dft::BestIsa();
+    std::atomic<int> next(0);
+    auto work = [this, samples, isa, lines, &next] {
+        for (int first = next.fetch_add(kChunk); first < lines; first = next.fetch_add(kChunk))
+        {
+            const int count = std::min(kChunk, lines - first);
+            dft::SumLines(isa, samples, m_angle, m_count, first, count, m_real + first, m_imaginary + first);
+            FinishLines(first, count);
+        }
+    };
+
+    // Without a thread (or the memory to track one) the threads already running, or this one
+    // alone, take the remaining chunks.
+    std::vector<std::thread> helpers;
+    try
+    {
+        helpers.reserve(static_cast<std::size_t>(workers - 1));
+        for (int w = 1; w < workers; ++w)
+            helpers.emplace_back(work);
+    }
+    catch (const std::exception&)
+    {
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return true;
+}
+
+// Turns the raw sums left in the real and imaginary arrays into the line's results.
+void CDiscreteFT::FinishLines(int first, int count)
+{
+    const float n = static_cast<float>(m_count);
     const float rate = static_cast<float>(m_sampleRate);
-    for (int k = 0; k < n / 2; ++k)
+    for (int k = first; k < first + count; ++k)
     {
         const float line = static_cast<float>(k);
-        float re = 0.0f;
-        float im = 0.0f;
-        for (int j = 0; j < n; ++j)
-        {
-            const float theta = line * m_angle[j];
-            re = re + FASTMATH::Cosine(theta) * samples[j];
-            im = im + FASTMATH::Sine(theta) * samples[j];
-        }
-        m_real[k] = re / count;
-        m_imaginary[k] = im / count;
+        const float re = m_real[k];
+        const float im = m_imaginary[k];
+        m_real[k] = re / n;
+        m_imaginary[k] = im / n;
         const float power = re * re + im * im;
         m_amplitude[k] = 2.0f * static_cast<float>(std::sqrt(static_cast<double>(power)));
         m_phase[k] = static_cast<float>(std::atan2(static_cast<double>(re), static_cast<double>(im)));
-        m_frequency[k] = line * rate / count;
+        m_frequency[k] = line * rate / n;
     }
-    return true;
 }
 
 bool CDiscreteFT::HasLine(int line) const
 {
     return m_amplitude != nullptr && line >= 0 && line < m_count / 2;
+}
+
+float CDiscreteFT::Real(int line) const
+{
+    return HasLine(line) ? m_real[line] : 0.0f;
+}
+
+float CDiscreteFT::Imaginary(int line) const
+{
+    return HasLine(line) ? m_imaginary[line] : 0.0f;
 }
 
 float CDiscreteFT::Amplitude(int line) const

@@ -18,8 +18,13 @@ public:
     bool DumpRawData(bool dump);
     int NumberPoints() const;
 
+    // Same results, bit for bit, as summing each line's terms in sample order with
+    // FASTMATH::Cosine and FASTMATH::Sine; the lines are shared out over the cores.
     bool Transform(const float* samples);
 
+    // The line's sums divided by N.
+    float Real(int line) const;
+    float Imaginary(int line) const;
     float Amplitude(int line) const;
     float Phase(int line) const;
     float Frequency(int line) const;
@@ -28,6 +33,7 @@ public:
 private:
     void Release();
     bool HasLine(int line) const;
+    void FinishLines(int first, int count);
 
     int m_count;
     int m_sampleRate;

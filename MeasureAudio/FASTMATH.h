@@ -48,9 +48,9 @@ public:
     static float s_cosine[360];
     static std::atomic<bool> s_TablesBuilt;
 
-private:
-    // Whole degrees of the reduced angle. An angle just below zero can reduce to exactly
-    // 2*pi after narrowing, i.e. 360 degrees: that is the same direction as 0.
+    // Whole degrees of the reduced angle: the entry Sine and Cosine read. An angle just below
+    // zero can reduce to exactly 2*pi after narrowing, i.e. 360 degrees: that is the same
+    // direction as 0.
     static int TableIndex(float radians)
     {
         int degrees = R2D(Reduce(radians));

@@ -4,12 +4,23 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <limits>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace
 {
 const float kBandLowHz = 40.0f;
 const float kBandHighHz = 280.0f;
+
+// A stream that has not ended this long after its noise should have is given up.
+const int kPollMs = 100;
+const int kWaitMarginMs = 20000;
+
+// Set for good once a stream was lost (see CMeasureAudio::StreamLost).
+std::atomic<bool> s_libraryLost{false};
 
 struct SmoothFactors
 {
@@ -40,6 +51,7 @@ void SCallbackData::Reset(NoiseGenerator* noise, SFrame* frameBuffer, int frames
     for (int& count : delivered)
         count = 0;
     parked.store(1, std::memory_order_relaxed);
+    completed.store(false);
     writeSlot = 0;
     readSlot = 2;
     playOnly = onlyPlay;
@@ -68,6 +80,8 @@ int paCallback(const void* input, void* output, unsigned long frameCount,
     if (out != nullptr && !data->generator->Generate(out, static_cast<int>(frameCount)))
         std::fill(out, out + 2 * frameCount, 0.0f);   // no generator: play silence, not stale memory
     data->generator->DecrementDuration(static_cast<int>(frames));
+    if (answer != paContinue)
+        data->completed.store(true);
 
     if (data->playOnly)
         return answer;
@@ -91,16 +105,37 @@ int paCallback(const void* input, void* output, unsigned long frameCount,
 CMeasureAudio::CMeasureAudio()
     : m_channel(eLeftChannel), m_rate(Rate44100), m_durationMs(0), m_size(Size16384),
       m_frameBuffer(nullptr), m_captureStore(nullptr), m_blockCount(0), m_passCounter(0),
-      m_keptBlocks(0), m_dataReady(false), m_measured(false), m_result1(0), m_result2(0),
-      m_result3(0), m_result4(0.0f), m_outputParameters(), m_inputParameters(), m_stream(nullptr),
+      m_keptBlocks(0), m_dataReady(false), m_measured(false), m_streamLost(false), m_hostIsJack(false),
+      m_result1(0),
+      m_result2(0), m_result3(0), m_result4(0.0f), m_outputParameters(), m_inputParameters(), m_stream(nullptr),
       m_noiseType(eNoNoise)
 {
 }
 
 CMeasureAudio::~CMeasureAudio()
 {
-    Pa_Terminate();
+    if (!s_libraryLost.load())
+        Pa_Terminate();
     ReleaseBuffers();
+}
+
+void CMeasureAudio::KeepForever(std::unique_ptr<CMeasureAudio> driver)
+{
+    // Never destroyed, and still reachable, so leak checkers do not count it.
+    static std::mutex* lock = new std::mutex();
+    static std::vector<std::unique_ptr<CMeasureAudio>>* kept = new std::vector<std::unique_ptr<CMeasureAudio>>();
+    const std::lock_guard<std::mutex> guard(*lock);
+    kept->push_back(std::move(driver));
+}
+
+bool CMeasureAudio::LibraryLost()
+{
+    return s_libraryLost.load();
+}
+
+void CMeasureAudio::ForgetLostLibrary()
+{
+    s_libraryLost.store(false);
 }
 
 int CMeasureAudio::MeasureNoise(ENoiseType type, ENoiseChannel channel, SamplingRate rate,
@@ -133,8 +168,9 @@ int CMeasureAudio::MeasureNoise(ENoiseType type, ENoiseChannel channel, Sampling
                 code = WaitForStream();
             if (code == kSuccess)
                 code = StopStream();
-            // A stream left open may still call back into the buffers released below.
-            if (code != kSuccess)
+            // A stream left open may still call back into the buffers released below. A lost
+            // one is left as it is (see StreamLost), buffers included.
+            if (code != kSuccess && !m_streamLost)
             {
                 Pa_Terminate();
                 m_stream = nullptr;
@@ -160,10 +196,17 @@ int CMeasureAudio::MeasureNoise(ENoiseType type, ENoiseChannel channel, Sampling
                     GetFFT(m_processedFrame, spectrum);
             }
         }
+        else if (!playOnly)
+        {
+            // The stream ended before a block was kept (short buffers, a stream that ended early):
+            // nothing was measured, and a caller must not take its untouched buffer for a result.
+            code = kNoValidSpectrum;
+        }
         m_measured = true;
     }
 
-    ReleaseBuffers();
+    if (!m_streamLost)
+        ReleaseBuffers();
     return code;
 }
 
@@ -202,6 +245,9 @@ int CMeasureAudio::SetChannelToMeasure(ENoiseChannel channel, int durationMs)
 
 int CMeasureAudio::Initialize()
 {
+    // After a lost stream the library can be neither used nor terminated any more.
+    if (s_libraryLost.load())
+        return kAudioFailed;
     // Every run starts the library afresh.
     Pa_Terminate();
     if (Pa_Initialize() != paNoError)
@@ -227,6 +273,9 @@ int CMeasureAudio::Initialize()
     m_outputParameters.sampleFormat = paFloat32;
     m_outputParameters.suggestedLatency = outputInfo->defaultLowOutputLatency;
     m_outputParameters.hostApiSpecificStreamInfo = nullptr;
+
+    const PaHostApiInfo* host = Pa_GetHostApiInfo(outputInfo->hostApi);
+    m_hostIsJack = host != nullptr && host->type == paJACK;
     return kSuccess;
 }
 
@@ -293,9 +342,16 @@ int CMeasureAudio::WaitForStream()
 {
     const int size = static_cast<int>(m_size);
     const int settlingPasses = static_cast<int>(m_rate) / size;
+    // Each pass sleeps at least kPollMs, so this many passes never cut a healthy stream short.
+    const int maxPasses = std::max(m_durationMs, 0) / kPollMs + kWaitMarginMs / kPollMs;
+    int passes = 0;
     PaError active = 0;
     while ((active = Pa_IsStreamActive(m_stream)) == 1)
     {
+        // A host that stopped calling back (a sound server that hangs) would keep the stream
+        // active for ever.
+        if (++passes > maxPasses)
+            return LoseStream();
         if (TakeDelivered() == size)
         {
             std::printf("\nFull buffer ready on input, CapturePass %d, DataForFFT: %s", m_passCounter,
@@ -321,9 +377,26 @@ int CMeasureAudio::WaitForStream()
                 }
             }
         }
-        Pa_Sleep(100);
+        Pa_Sleep(kPollMs);
     }
-    return active < 0 ? kStreamError : kSuccess;
+    if (active < 0)
+        return kStreamError;
+    // Ended, but not by the callback: the host cut the stream off (its server went away).
+    if (!m_callbackData.completed.load())
+        return LoseStream();
+    return kSuccess;
+}
+
+int CMeasureAudio::LoseStream()
+{
+    // PortAudio's JACK host cannot let go of a stream whose server vanished or hangs (see
+    // StreamLost); other hosts are closed and terminated as after any failure.
+    if (m_hostIsJack)
+    {
+        m_streamLost = true;
+        s_libraryLost.store(true);
+    }
+    return kStreamError;
 }
 
 int CMeasureAudio::StopStream()
@@ -404,9 +477,42 @@ void CMeasureAudio::SmoothData(Smooth width, CRTAData& source, CRTAData& target)
     const SmoothFactors factors = FactorsFor(width);
     const int size = source.Size();
     target.Initialize(size);
+    if (size < 2 || target.Size() != size)
+        return;
+
+    // Copies of the lines, taken after the target was cleared: the target may be the source.
+    const std::size_t count = static_cast<std::size_t>(size);
+    std::vector<float> amplitude(count);
+    std::vector<float> frequency(count);
+    for (int j = 0; j < size; ++j)
+    {
+        const CFFTPoint* point = source.GetPoint(j);
+        amplitude[static_cast<std::size_t>(j)] = point->Amplitude();
+        frequency[static_cast<std::size_t>(j)] = point->Frequency();
+    }
+
+    // The lines from `zeros` on all have amplitude +0 (the null upper half of a transform). An
+    // upward run that reaches them adds +0 again and again, and after two such additions the
+    // sum no longer changes, whatever it was and in every rounding and flush-to-zero mode
+    // (a flushed denormal becomes -0, which the next +0 turns into +0). So two real additions
+    // stand for all of them, and only the count needs the rest of the run.
+    int zeros = size;
+    float zerosTopFrequency = -std::numeric_limits<float>::infinity();
+    while (zeros > 1)
+    {
+        const float a = amplitude[static_cast<std::size_t>(zeros - 1)];
+        const float f = frequency[static_cast<std::size_t>(zeros - 1)];
+        if (!(a == 0.0f && !std::signbit(a)) || std::isnan(f))
+            break;
+        zerosTopFrequency = std::max(zerosTopFrequency, f);
+        --zeros;
+    }
+
+    const float* amp = amplitude.data();
+    const float* freq = frequency.data();
     for (int i = 1; i < size; ++i)
     {
-        const float f = source.GetPoint(i)->Frequency();
+        const float f = freq[i];
         const float lowEdge = f * factors.lower;
         const float highEdge = f * factors.upper;
         float sum = 0.0f;
@@ -414,22 +520,42 @@ void CMeasureAudio::SmoothData(Smooth width, CRTAData& source, CRTAData& target)
         // The line itself enters both runs and so counts twice.
         for (int j = i; j > 0; --j)
         {
-            const CFFTPoint* point = source.GetPoint(j);
-            if (!(point->Frequency() > lowEdge))
+            if (!(freq[j] > lowEdge))
                 break;
-            sum = sum + point->Amplitude();
+            sum = sum + amp[j];
             ++n;
         }
-        for (int j = i; j < size; ++j)
+        int j = i;
+        for (; j < zeros; ++j)
         {
-            const CFFTPoint* point = source.GetPoint(j);
-            if (!(point->Frequency() < highEdge))
+            if (!(freq[j] < highEdge))
                 break;
-            sum = sum + point->Amplitude();
+            sum = sum + amp[j];
             ++n;
+        }
+        if (j >= zeros && j < size)
+        {
+            if (zerosTopFrequency < highEdge)
+            {
+                sum = sum + amp[j];
+                if (j + 1 < size)
+                    sum = sum + amp[j + 1];
+                n += size - j;
+            }
+            else
+            {
+                for (; j < size && freq[j] < highEdge; ++j)
+                {
+                    sum = sum + amp[j];
+                    ++n;
+                }
+            }
         }
         target.GetPoint(i)->SetPoint(n > 0 ? sum / static_cast<float>(n) : 0.0f, 0.0f, f);
     }
+    // Both cursors end on the last line, as after a walk through every window.
+    source.GetPoint(size - 1);
+    target.GetPoint(size - 1);
 }
 
 void CMeasureAudio::ConvertToLog(CRTAData& frame)

@@ -9,6 +9,7 @@
 #include <portaudio.h>
 
 #include <atomic>
+#include <memory>
 
 // What the audio callback shares with the worker that waits for the stream.
 //
@@ -34,6 +35,7 @@ struct SCallbackData
     int writeSlot = 0;                  // owned by the callback
     int readSlot = 2;                   // owned by the worker
     bool playOnly = false;
+    std::atomic<bool> completed{false}; // set by the callback when it ends the stream itself
 };
 
 int paCallback(const void* input, void* output, unsigned long frameCount,
@@ -114,12 +116,27 @@ public:
     CRTAData& ProcessedFrame() { return m_processedFrame; }
     bool Measured() const { return m_measured; }
 
+    // True when the last run's stream, on the JACK host, was cut off (the sound server went away)
+    // or stopped being called back. The driver then leaves that stream and the audio library
+    // alone: closing such a stream blocks for ten minutes and terminating the library afterwards
+    // aborts the process. A server that comes back may still call into the driver, so its owner
+    // must hand it to KeepForever() instead of destroying it. On other hosts such a run just
+    // fails with kStreamError.
+    bool StreamLost() const { return m_streamLost; }
+    static void KeepForever(std::unique_ptr<CMeasureAudio> driver);
+
+    // Once a stream was lost, every later run in this process fails with kAudioFailed without
+    // touching the library. ForgetLostLibrary() is for tests only.
+    static bool LibraryLost();
+    static void ForgetLostLibrary();
+
 private:
     int SetUpBuffers();
     void ReleaseBuffers();
     int TakeDelivered();
     void KeepBlock(const SFrame* frames);
     static bool BandIsFinite(CRTAData& frame);
+    int LoseStream();
 
     ENoiseChannel m_channel;
     SamplingRate m_rate;
@@ -133,6 +150,8 @@ private:
     SCallbackData m_callbackData;
     bool m_dataReady;
     bool m_measured;
+    bool m_streamLost;
+    bool m_hostIsJack;
     int m_result1;
     int m_result2;
     int m_result3;

@@ -1,6 +1,11 @@
-// Cost of the analysis of one captured block: the transform alone and the whole chain.
+// Cost of the analysis of one captured block: the plain and the fast transform, each transform
+// kernel on one core, the post-processing and the whole chain.
+//
+// Threaded benchmarks report wall time (Time) and the CPU time of the whole process (CPU).
 #include "DiscreteFT.h"
+#include "DiscreteFTKernels.h"
 #include "MeasureAudio.h"
+#include "PlainDFT.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +28,20 @@ std::vector<float> NoiseBlock()
     return block;
 }
 
-void BM_DiscreteFTTransform(benchmark::State& state)
+// The reference: one line at a time through FASTMATH::Cosine and FASTMATH::Sine.
+void BM_PlainTransform(benchmark::State& state)
+{
+    const std::vector<float> block = NoiseBlock();
+    for (auto _ : state)
+    {
+        plain::Spectrum spectrum = plain::Transform(block.data(), kSize, 44100);
+        benchmark::DoNotOptimize(spectrum.amplitude.data());
+    }
+}
+BENCHMARK(BM_PlainTransform)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+
+// The product's transform: the widest kernel, lines shared over the cores.
+void BM_FastTransform(benchmark::State& state)
 {
     const std::vector<float> block = NoiseBlock();
     CDiscreteFT dft;
@@ -33,9 +51,38 @@ void BM_DiscreteFTTransform(benchmark::State& state)
         dft.Transform(block.data());
         benchmark::DoNotOptimize(dft.Amplitude(100));
     }
+    state.SetLabel(dft::IsaName(dft::BestIsa()));
 }
-BENCHMARK(BM_DiscreteFTTransform)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FastTransform)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// One kernel summing all 8192 lines on the calling thread (argument: the instruction set).
+void BM_TransformKernel(benchmark::State& state)
+{
+    const dft::Isa isa = static_cast<dft::Isa>(state.range(0));
+    if (!dft::IsaAvailable(isa))
+    {
+        state.SkipWithError("instruction set not available here");
+        return;
+    }
+    const std::vector<float> block = NoiseBlock();
+    const std::vector<float> angle = plain::Angles(kSize);
+    std::vector<float> re(kSize / 2);
+    std::vector<float> im(kSize / 2);
+    for (auto _ : state)
+    {
+        dft::SumLines(isa, block.data(), angle.data(), kSize, 0, kSize / 2, re.data(), im.data());
+        benchmark::DoNotOptimize(re.data());
+    }
+    state.SetLabel(dft::IsaName(isa));
+}
+BENCHMARK(BM_TransformKernel)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(static_cast<int>(dft::Isa::Avx512Vbmi))
+    ->Arg(static_cast<int>(dft::Isa::Avx2))
+    ->Arg(static_cast<int>(dft::Isa::Sse2))
+    ->Arg(static_cast<int>(dft::Isa::Portable));
+
+// Transform, smoothing, dB, normalising and scaling of one block.
 void BM_ProcessData(benchmark::State& state)
 {
     const std::vector<float> block = NoiseBlock();
@@ -44,7 +91,7 @@ void BM_ProcessData(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(driver.ProcessData());
 }
-BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The chain without the transform: smoothing, dB, normalising, scaling.
 void BM_PostProcessing(benchmark::State& state)
@@ -62,7 +109,7 @@ void BM_PostProcessing(benchmark::State& state)
         driver.ScaleFFT(-20.0f, -1.0f, 20.0f, 1.0f, processed);
     }
 }
-BENCHMARK(BM_PostProcessing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostProcessing)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

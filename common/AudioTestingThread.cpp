@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "MeasureAudio.h"
 
@@ -84,6 +85,15 @@ void AudioTestingThread::run()
                                           frequency, q, depth, level,
                                           false,
                                           1);
+
+        // A stream the sound server cut off or left hanging may still be called back into if
+        // the server returns, so its driver must never go away; the audio library is off for
+        // the rest of the program (the driver refuses later runs).
+        if (driver->StreamLost())
+        {
+            juce::Logger::writeToLog("Lost the sound device; audio stays off until the program is restarted.");
+            CMeasureAudio::KeepForever(std::move(driver));
+        }
     }
     catch (...)
     {

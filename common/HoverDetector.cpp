@@ -45,6 +45,7 @@ void HoverDetector::Watcher::restart (juce::Point<int> position)
         owner.mouseMovedAfterHover();
     }
 
+    lastMoveTime = juce::Time::getMillisecondCounter();
     startTimer (owner.hoverTimeMillisecs);
 }
 
@@ -61,6 +62,16 @@ void HoverDetector::Watcher::cancel()
 
 void HoverDetector::Watcher::timerCallback()
 {
+    // A restarted timer can fire early (the timer thread counts from its own last wake-up),
+    // so the rest is measured from the last movement itself.
+    const auto restedFor = (int) (juce::Time::getMillisecondCounter() - lastMoveTime);
+
+    if (restedFor < owner.hoverTimeMillisecs)
+    {
+        startTimer (owner.hoverTimeMillisecs - restedFor);
+        return;
+    }
+
     stopTimer();
 
     auto* comp = owner.source.getComponent();

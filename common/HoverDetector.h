@@ -44,6 +44,7 @@ private:
 
         HoverDetector& owner;
         juce::Point<int> lastPosition;
+        juce::uint32 lastMoveTime = 0;
         bool hasJustHovered = false;
     };
 

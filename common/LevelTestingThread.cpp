@@ -1,6 +1,7 @@
 #include "LevelTestingThread.h"
 
 #include <memory>
+#include <utility>
 
 #include "MeasureAudio.h"
 #include "QuarvelAudioEngine.h"
@@ -52,6 +53,15 @@ void LevelTestingThread::run()
                              frequency, q, depth, level,
                              true,
                              1);
+
+        // A stream the sound server cut off or left hanging may still be called back into if
+        // the server returns, so its driver must never go away; the audio library is off for
+        // the rest of the program (the driver refuses later runs).
+        if (driver->StreamLost())
+        {
+            juce::Logger::writeToLog("Lost the sound device; audio stays off until the program is restarted.");
+            CMeasureAudio::KeepForever(std::move(driver));
+        }
     }
     catch (...)
     {

@@ -45,14 +45,15 @@ void waitForWorker(juce::Thread& thread)
     }
 }
 
-// Unregisters and deletes a worker that has ended or is ending. One that is still inside the
-// driver after every wait is left to finish on its own: it was asked to exit, so it no longer
-// touches the result record, and nobody listens to it any more.
+// Unregisters and deletes a worker that has ended or is ending (or, at shut-down, has been
+// waited for already). One that is still inside the driver after that is left to finish on its
+// own: it was asked to exit, so it no longer touches the result record, and nobody listens to it
+// any more. Killing it instead would leave the audio library in an undefined state.
 template <typename Worker>
-void retireWorker(std::unique_ptr<Worker>& worker, juce::ActionListener* listener)
+void retireWorker(std::unique_ptr<Worker>& worker, juce::ActionListener* listener, bool waitBounded)
 {
     worker->removeActionListener(listener);
-    if (! askToStopAndWait(*worker, kStopTimeoutMs))
+    if (! askToStopAndWait(*worker, kStopTimeoutMs) && waitBounded)
         waitForWorker(*worker);
     if (worker->isThreadRunning())
     {
@@ -87,13 +88,13 @@ QuarvelAudioEngine::~QuarvelAudioEngine()
     if (testThread != nullptr)
     {
         waitForWorker(*testThread);
-        retireWorker(testThread, this);
+        retireWorker(testThread, this, false);
     }
 
     if (levelThread != nullptr)
     {
         waitForWorker(*levelThread);
-        retireWorker(levelThread, this);
+        retireWorker(levelThread, this, false);
     }
 
     if (s_engineInstance == this)
@@ -164,10 +165,10 @@ void QuarvelAudioEngine::startLevelTests()
 void QuarvelAudioEngine::launchTestThread(Speaker speaker)
 {
     if (testThread != nullptr)
-        retireWorker(testThread, this);
+        retireWorker(testThread, this, true);
 
     if (levelThread != nullptr && levelThread->isThreadRunning())
-        retireWorker(levelThread, this);
+        retireWorker(levelThread, this, true);
 
     workerFinishing = false;
     testThread = std::make_unique<AudioTestingThread>(testResults, speaker);
@@ -180,7 +181,7 @@ void QuarvelAudioEngine::launchTestThread(Speaker speaker)
 void QuarvelAudioEngine::launchLevelThread()
 {
     if (levelThread != nullptr)
-        retireWorker(levelThread, this);
+        retireWorker(levelThread, this, true);
 
     if (testThread != nullptr && testThread->isThreadRunning())
         askToStopAndWait(*testThread, kStopTimeoutMs);

@@ -141,15 +141,16 @@ TEST_F (ControlsWindow, RestingMouseShowsTheBubbleAndMovingRemovesIt)
     const auto centre = graph.localPointToGlobal (juce::Point<int> (431, 100)).toFloat();
     moveMouseTo (centre);
     pumpFor (100);
-    moveMouseTo (centre + juce::Point<float> (1.0f, 0.0f)); // a move inside starts the rest
+    moveMouseTo (centre + juce::Point<float> (0.0f, 1.0f)); // a move inside starts the rest
     const auto restStart = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (pumpUntil ([&] { return graph.getHoverBubble() != nullptr; }, 2000)) << "no hover after resting";
+    ASSERT_EQ (graph.getCoordsLabel()->getText(), graph.getDbHzReadoutText (431, 101)); // the graph saw the move
+    ASSERT_TRUE (pumpUntil ([&] { return graph.getHoverBubble() != nullptr; }, 5000)) << "no hover after resting";
     EXPECT_GE (juce::Time::getMillisecondCounter() - restStart, 390u);
     EXPECT_TRUE (graph.getHoverBubble()->isVisible());
     EXPECT_TRUE (graph.getCoordsLabel()->getText().endsWith ("hz"));
 
     moveMouseTo (centre + juce::Point<float> (30.0f, 5.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return graph.getHoverBubble() == nullptr; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return graph.getHoverBubble() == nullptr; }, 3000));
 
     if (const auto holdMs = juce::SystemStats::getEnvironmentVariable ("QUARVEL_HOLD_WINDOW_MS", {}).getIntValue())
     {

@@ -62,7 +62,7 @@ TEST_F (Graph, LogAxisBothWays)
 
     const struct { long x; int hz; } toHz[] = { { 0, 20 }, { 431, 100 }, { 861, 498 }, { 862, 500 } };
     for (const auto& c : toHz)
-        EXPECT_NEAR (graph.getFreqAtPixelPos (c.x), c.hz, c.hz == 100 || c.hz == 500 ? 1 : 0) << "x " << c.x;
+        EXPECT_EQ (graph.getFreqAtPixelPos (c.x), c.hz) << "x " << c.x;
 }
 
 TEST_F (Graph, ReadoutText)
@@ -74,13 +74,7 @@ TEST_F (Graph, ReadoutText)
         { 861, 178, "-20.00dB at 498hz" },
     };
     for (const auto& c : cases)
-    {
-        juce::String text = graph.getDbHzReadoutText (c.x, c.y);
-        // 100 Hz may come out as 99 Hz from single-precision rounding of the axis.
-        if (juce::String (c.text).contains ("100hz"))
-            text = text.replace ("99hz", "100hz");
-        EXPECT_EQ (text, c.text);
-    }
+        EXPECT_EQ (graph.getDbHzReadoutText (c.x, c.y), c.text);
 }
 
 TEST_F (Graph, RefreshHoldAndCursor)
@@ -219,7 +213,7 @@ TEST_F (Graph, ReadoutLabelAndHoverBubble)
     const juce::MouseEvent move (source, { 431.0f, 87.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                  &graph, &graph, now, { 431.0f, 87.0f }, now, 0, false);
     label->mouseMove (move);
-    EXPECT_TRUE (label->getText() == "0.45dB at 100hz" || label->getText() == "0.45dB at 99hz") << label->getText();
+    EXPECT_EQ (label->getText(), "0.45dB at 100hz");
     label->mouseExit (move);
     EXPECT_EQ (label->getText(), "");
 

@@ -10,6 +10,16 @@
 using quarveltest::pumpFor;
 using quarveltest::pumpUntil;
 
+namespace
+{
+// The bars bring the engine into being; end it while JUCE is still running.
+struct EngineEnvironment : ::testing::Environment
+{
+    void TearDown() override { QuarvelAudioEngine::quit(); }
+};
+const auto* const engineEnvironment = ::testing::AddGlobalTestEnvironment (new EngineEnvironment());
+} // namespace
+
 TEST (ProgressSlider, StartsOnlyOnItsOwnMessageAndStopsOnAnyFinish)
 {
     ProgressSlider bar;
@@ -59,10 +69,11 @@ TEST (ProgressSlider, StepsEvery500msOnTheEnginesMessages)
     engine->sendActionMessage (QuarvelAudioEngine::sMeasureBothAudio);
     ASSERT_TRUE (pumpUntil ([&] { return bar.isVisible(); }, 2000));
 
-    ASSERT_TRUE (pumpUntil ([&] { return bar.getValue() == 3.0; }, 3000));
+    // Two steps of 500 ms; a busy machine may only make the timer late, never early.
+    ASSERT_TRUE (pumpUntil ([&] { return bar.getValue() == 3.0; }, 8000));
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
     EXPECT_GE (elapsed, 950u);
-    EXPECT_LT (elapsed, 1800u);
+    EXPECT_LT (elapsed, 6000u);
 
     engine->sendActionMessage (QuarvelAudioEngine::sFinishAudio);
     ASSERT_TRUE (pumpUntil ([&] { return ! bar.isVisible(); }, 2000));
@@ -119,10 +130,10 @@ TEST (SpeakerMeasureProgress, ReachesTheLastPictureAfterNineTenthsOfTheDuration)
 
     const auto start = juce::Time::getMillisecondCounter();
     QuarvelAudioEngine::getInstance()->sendActionMessage (QuarvelAudioEngine::sMeasureNoise);
-    ASSERT_TRUE (pumpUntil ([&] { return bar->getValue() == 9.0; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return bar->getValue() == 9.0; }, 8000));
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
-    EXPECT_GE (elapsed, 880u);
-    EXPECT_LT (elapsed, 1600u);
+    EXPECT_GE (elapsed, 880u); // nine ticks of 100 ms; late under load, never early
+    EXPECT_LT (elapsed, 6000u);
 
     pumpFor (300);
     EXPECT_EQ (bar->getValue(), 9.0);

@@ -21,6 +21,10 @@ using quarveltest::threadLinesBetween;
 
 namespace
 {
+// A measurement takes about 9 s here, but its analysis is many times slower under a thread
+// sanitizer; the waits only bound a hang.
+constexpr int kRunTimeoutMs = 120000;
+
 std::string env(const char* name)
 {
     const char* v = std::getenv(name);
@@ -114,7 +118,7 @@ protected:
         EXPECT_EQ(engine->getTestResults(), nullptr);
         EXPECT_FALSE(engine->hasValidTestResults());
 
-        ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 0; }, 20000)) << joined(logger.lines());
+        ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 0; }, kRunTimeoutMs)) << joined(logger.lines());
         EXPECT_EQ(joined(recorder.messages), joined({ startMessage, "finishMeasure" }));
         EXPECT_FALSE(engine->isTesting());
     }
@@ -213,7 +217,7 @@ TEST_F(EngineAudioTest, FailedMeasurementAndNoiseRunKeepTheLastResult)
         return wiring.find("   " + env("QUARVEL_RIG_CLIENT") + ":playback_1") != std::string::npos;
     }, 2000);
     EXPECT_NE(wiring.find("   " + env("QUARVEL_RIG_CLIENT") + ":playback_1"), std::string::npos) << wiring;
-    ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 0; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 0; }, kRunTimeoutMs));
     EXPECT_EQ(joined(recorder.messages), joined({ "MEASURING OUTPUT LEVEL...", "finishMeasure" }));
     EXPECT_TRUE(engine->hasValidTestResults());
     EXPECT_EQ(spectrumOf(*engine->getTestResults()), good);
@@ -286,7 +290,7 @@ TEST_F(EngineAudioTest, NoiseAskedForDuringARunFollowsIt)
     EXPECT_EQ(recorder.finishes, 0) << "the first run's end was passed on";
     EXPECT_GT(secondStart - firstStart, 2000u) << "the second run did not wait for the first";
 
-    ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 0; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 0; }, kRunTimeoutMs));
     quarveltest::pumpFor(300);
     EXPECT_EQ(joined(recorder.messages),
               joined({ "MEASURING OUTPUT LEVEL...", "MEASURING OUTPUT LEVEL...", "finishMeasure" }));
@@ -331,7 +335,8 @@ TEST_F(EngineAudioTest, QuitWaitsForTheRunningWorker)
         juce::Logger::writeToLog("shutdown()...");
 
         EXPECT_GE(waited, c.atLeastMs);
-        EXPECT_LT(waited, 15000u);
+        // The engine gives up waiting after about 50 s.
+        EXPECT_LT(waited, 60000u);
         EXPECT_TRUE(inOrder(logger.lines(), { c.lastLine, "shutdown()..." }));
         if (c.measurement)
         {

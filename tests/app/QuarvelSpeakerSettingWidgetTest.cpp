@@ -19,6 +19,14 @@ struct CountingListener : juce::Slider::Listener
 };
 
 juce::Image shown (ImageKnob* knob) { return knob->getImageForValue (knob->getValue()); }
+
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, now, downPos, now, 1, dragged);
+}
 } // namespace
 
 TEST (SpeakerSettingWidget, SettingsRecord)
@@ -98,6 +106,25 @@ TEST (SpeakerSettingWidget, DraggedKnobTruncatesAndUpdatesItsTooltip)
     widget.updateKnobTooltip (&stranger);
     widget.updateKnobTooltip (nullptr);
     EXPECT_EQ (stranger.getTooltip(), "mine");
+}
+
+TEST (SpeakerSettingWidget, VerticalDragTurnsAKnobSmoothly)
+{
+    QuarvelSpeakerSettingWidget widget;
+    auto* knob = widget.getFreqKnob();
+    const juce::Point<float> start (59.0f, 43.0f);
+
+    knob->mouseDown (mouseAt (*knob, start, start, false));
+    knob->mouseDrag (mouseAt (*knob, start.translated (0.0f, -50.0f), start, true)); // upwards turns it up
+    const double afterFifty = knob->getValue();
+    knob->mouseDrag (mouseAt (*knob, start.translated (0.0f, -51.0f), start, true));
+    knob->mouseUp (mouseAt (*knob, start.translated (0.0f, -51.0f), start, true));
+
+    EXPECT_GT (afterFifty, 60.0);
+    EXPECT_LT (afterFifty, 280.0);
+    EXPECT_GT (knob->getValue(), afterFifty);            // one pixel moves it, no steps
+    EXPECT_LT (knob->getValue() - afterFifty, 5.0);
+    EXPECT_EQ (knob->getTooltip(), juce::String ((int) knob->getValue()));
 }
 
 TEST (SpeakerSettingWidget, FixedLayoutOnWhite)

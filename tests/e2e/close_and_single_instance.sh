@@ -63,7 +63,9 @@ until [ "$(log_count "Engine: level tests started.")" -ge 1 ]; do
   sleep 0.1
 done
 click_window $CLOSE_X $CLOSE_Y
+closed=$(now_ms)
 wait_exit "$first" 60000
+took=$(( $(now_ms) - closed ))
 [ "$EXIT_STATUS" -eq 0 ] || fail "close during noise: exit status $EXIT_STATUS"
 check_lifecycle_log
 down=$(log_line_number "shutdown()...")
@@ -71,7 +73,13 @@ made=$(log_text | head -n "$down" | grep -cxF "LevelTestingThread created...")
 ended=$(log_text | head -n "$down" | grep -cxF "LevelTestingThread destroyed...")
 [ "$made" -ge 1 ] && [ "$made" -eq "$ended" ] \
   || fail "noise workers created $made, ended $ended before shutdown()..."
-note "close during noise quits through the shut-down"
+# The run in progress ends with its noise (2.5 s), well inside the engine's wait of about 50 s;
+# nothing is written after "shutdown()...".
+[ "$took" -lt 55000 ] || fail "close during noise took $took ms"
+last2=$(log_text | grep -v '^$' | tail -n 2 | tr '\n' '|')
+[ "$last2" = "LevelTestingThread destroyed...|shutdown()...|" ] \
+  || fail "close during noise: the log ends with '$last2'"
+note "close during noise quits through the shut-down in $took ms; the log ends with the thread's line, then shutdown()..."
 
 # 4. A log folder that cannot be created: the program still starts, works and quits.
 prepare_home "$WORK/home-nolog"

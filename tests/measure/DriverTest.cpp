@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -123,8 +124,16 @@ int RawMismatches(CRTAData& raw, const std::vector<CFFTPoint>& expected, float f
 class DriverTest : public testing::Test
 {
 protected:
-    void SetUp() override { fakepa::Reset(); }
-    void TearDown() override { fakepa::Reset(); }
+    void SetUp() override
+    {
+        fakepa::Reset();
+        CMeasureAudio::ForgetLostLibrary();
+    }
+    void TearDown() override
+    {
+        fakepa::Reset();
+        CMeasureAudio::ForgetLostLibrary();
+    }
 };
 } // namespace
 
@@ -309,7 +318,8 @@ TEST_F(DriverTest, ShortBuffersNeverCountAPass)
     fakepa::Reset(config);
     const RunResult run = Measure(Params());
 
-    EXPECT_EQ(run.code, 0);
+    // No block was kept: no usable signal, and nothing written.
+    EXPECT_EQ(run.code, 6);
     EXPECT_EQ(run.printed, "");
     EXPECT_TRUE(run.CallerUntouched());
     EXPECT_EQ(fakepa::Recorded().callbacks, 14);   // 220500 samples in buffers of 16383
@@ -334,7 +344,7 @@ TEST_F(DriverTest, WithoutNoiseBudgetOneBufferPlaysAndTheStreamEnds)
         p.type = c.type;
         p.durationMs = c.durationMs;
         const RunResult run = Measure(p);
-        EXPECT_EQ(run.code, 0) << c.what;
+        EXPECT_EQ(run.code, 6) << c.what << ": a measurement that kept no block";
         EXPECT_TRUE(run.CallerUntouched()) << c.what;
         const fakepa::Record& r = fakepa::Recorded();
         ASSERT_EQ(r.callbacks, 1) << c.what;
@@ -456,5 +466,93 @@ TEST_F(DriverTest, HandOverKeepsWholeBuffersUnderAFreeRunningCallback)
         for (int i = 0; i < size; ++i)
             block[static_cast<size_t>(i)] = config.input(static_cast<long>(buffer) * size + i);
         EXPECT_EQ(RawMismatches(driver.RawFrame(), Transform(block, rate)), 0) << "buffer " << buffer;
+    }
+}
+
+// On the JACK host, a stream that is cut off (its sound server went away) or no longer called
+// back (a server that hangs) ends the run with code 3 in bounded time. Closing such a stream or
+// terminating the library would block for ten minutes and then abort the process, so neither
+// happens, and every later run fails at once without touching the library.
+TEST_F(DriverTest, LostJackStreamEndsTheRunAndRetiresTheLibrary)
+{
+    struct Case
+    {
+        const char* what;
+        void (*configure)(fakepa::Config&);
+        bool playOnly;
+        int durationMs;
+        bool waitsFullBound;
+    };
+    const Case cases[] = {
+        {"measurement cut off", [](fakepa::Config& c) { c.cutOffAfterCallbacks = 2; }, false, 5000, false},
+        {"noise run cut off", [](fakepa::Config& c) { c.cutOffAfterCallbacks = 1; }, true, 2500, false},
+        {"measurement no longer called back", [](fakepa::Config& c) { c.stallAfterCallbacks = 5; }, false, 5000, true},
+        {"noise run no longer called back", [](fakepa::Config& c) { c.stallAfterCallbacks = 0; }, true, 2500, true},
+    };
+    for (const Case& c : cases)
+    {
+        CMeasureAudio::ForgetLostLibrary();
+        fakepa::Config config;
+        config.hostApiType = paJACK;
+        c.configure(config);
+        fakepa::Reset(config);
+        {
+            CMeasureAudio driver;
+            Params p;
+            p.playOnly = c.playOnly;
+            p.durationMs = c.durationMs;
+            const RunResult run = Measure(driver, p);
+
+            EXPECT_EQ(run.code, 3) << c.what;
+            EXPECT_TRUE(run.CallerUntouched()) << c.what;
+            EXPECT_TRUE(driver.StreamLost()) << c.what;
+            EXPECT_TRUE(CMeasureAudio::LibraryLost()) << c.what;
+            const fakepa::Record& r = fakepa::Recorded();
+            ASSERT_FALSE(r.calls.empty()) << c.what;
+            EXPECT_EQ(r.calls.back(), "Pa_StartStream") << c.what << ": the lost stream was touched";
+            // The wait gives the noise its duration and 20 s more, polling every 100 ms.
+            const int bound = c.durationMs / 100 + 200;
+            if (c.waitsFullBound)
+                EXPECT_EQ(r.sleeps, bound) << c.what;
+            else
+                EXPECT_LT(r.sleeps, bound) << c.what;
+        }
+
+        // The next run, with a driver of its own, does not go near the library.
+        fakepa::Reset();
+        CMeasureAudio next;
+        const RunResult again = Measure(next, Params());
+        EXPECT_EQ(again.code, 1) << c.what;
+        EXPECT_TRUE(again.CallerUntouched()) << c.what;
+        EXPECT_TRUE(fakepa::Recorded().calls.empty()) << c.what;
+        EXPECT_FALSE(next.StreamLost()) << c.what;
+    }
+}
+
+// On other hosts the same runs fail with code 3 too, in the same bounded time, but the stream
+// is shut down as after any failure and the next run works.
+TEST_F(DriverTest, LostStreamOnAnotherHostIsShutDownAsAfterAnyFailure)
+{
+    const std::pair<const char*, void (*)(fakepa::Config&)> cases[] = {
+        {"cut off", [](fakepa::Config& c) { c.cutOffAfterCallbacks = 2; }},
+        {"no longer called back", [](fakepa::Config& c) { c.stallAfterCallbacks = 5; }},
+    };
+    for (const auto& c : cases)
+    {
+        fakepa::Config config;
+        config.hostApiType = paCoreAudio;
+        c.second(config);
+        fakepa::Reset(config);
+        CMeasureAudio driver;
+        const RunResult run = Measure(driver, Params());
+        EXPECT_EQ(run.code, 3) << c.first;
+        EXPECT_TRUE(run.CallerUntouched()) << c.first;
+        EXPECT_FALSE(driver.StreamLost()) << c.first;
+        EXPECT_FALSE(CMeasureAudio::LibraryLost()) << c.first;
+        EXPECT_EQ(fakepa::Recorded().calls.back(), "Pa_Terminate") << c.first;
+        EXPECT_LE(fakepa::Recorded().sleeps, 5000 / 100 + 200) << c.first;
+
+        fakepa::Reset();
+        EXPECT_EQ(Measure(Params()).code, 0) << c.first << ": the next run";
     }
 }

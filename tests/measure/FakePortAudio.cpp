@@ -62,7 +62,7 @@ bool RunOneCallback(Stream& stream)
         if (s_config.recordOutput)
             s_record.outputs.push_back(std::move(out));
     }
-    if (answer != paContinue)
+    if (answer != paContinue || s_record.callbacks == s_config.cutOffAfterCallbacks)
     {
         stream.active.store(false);
         return false;
@@ -185,6 +185,22 @@ const PaDeviceInfo* Pa_GetDeviceInfo(PaDeviceIndex device)
     return &info;
 }
 
+// Not in Recorded().calls: the driver only reads the host's type from it.
+const PaHostApiInfo* Pa_GetHostApiInfo(PaHostApiIndex hostApi)
+{
+    static PaHostApiInfo info;
+    if (hostApi != 0)
+        return nullptr;
+    info = PaHostApiInfo();
+    info.structVersion = 1;
+    info.type = s_config.hostApiType;
+    info.name = "fake";
+    info.deviceCount = 2;
+    info.defaultInputDevice = s_config.defaultInput;
+    info.defaultOutputDevice = s_config.defaultOutput;
+    return &info;
+}
+
 PaError Pa_OpenStream(PaStream** stream, const PaStreamParameters* inputParameters,
                       const PaStreamParameters* outputParameters, double sampleRate,
                       unsigned long framesPerBuffer, PaStreamFlags streamFlags,
@@ -241,13 +257,15 @@ PaError Pa_IsStreamActive(PaStream* stream)
 
 void Pa_Sleep(long msec)
 {
+    bool stalled = false;
     {
         std::lock_guard<std::mutex> lock(s_recordMutex);
         ++s_record.sleeps;
         s_record.sleepMilliseconds = msec;
+        stalled = s_config.stallAfterCallbacks >= 0 && s_record.callbacks >= s_config.stallAfterCallbacks;
     }
     Stream* stream = s_stream;
-    if (stream == nullptr || !stream->active.load())
+    if (stream == nullptr || !stream->active.load() || stalled)
         return;
     if (s_config.freeRunning)
     {

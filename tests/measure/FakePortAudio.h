@@ -23,10 +23,13 @@ struct Config
     PaDeviceIndex defaultInput = 0;
     PaDeviceIndex defaultOutput = 1;
     bool deviceInfoMissing = false;
+    PaHostApiTypeId hostApiType = paInDevelopment;   // what the devices' host API says it is
     PaError openResult = paNoError;
     PaError startResult = paNoError;
     PaError closeResult = paNoError;
     int activeErrorAtPoll = -1;            // Pa_IsStreamActive answers paInternalError at this poll (0 = first)
+    int cutOffAfterCallbacks = -1;         // after this many callbacks the stream ends without the callback ending it
+    int stallAfterCallbacks = -1;          // after this many callbacks none come any more, the stream stays active
     unsigned long framesPerCallback = 0;   // 0: the frames per buffer the stream was opened with
     std::function<float(long)> input;      // microphone sample by index since the start; empty: DefaultInput
     bool recordOutput = true;

@@ -1,0 +1,231 @@
+// The wizard against a loopback sound server of its own that goes wrong: a microphone that
+// delivers silence, and a server that goes away in the middle of a measurement or of a noise
+// run. Each run must end with "finishMeasure" within a bound, report failure, show no curve and
+// leave the program usable.
+//
+// Once a server has gone away under a running stream, this process's audio library is retired
+// (closing or terminating it would block for minutes and then abort the process), so each of
+// those cases needs a process of its own: ctest runs every case separately; run by hand, a later
+// one skips itself.
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "FaultTestSupport.h"
+#include "GraphView.h"
+#include "MeasureAudio.h"
+#include "StepFive.h"
+#include "StepSix.h"
+
+using quarveltest::CollectingLogger;
+using quarveltest::joined;
+using quarveltest::pumpFor;
+using quarveltest::pumpUntil;
+
+namespace
+{
+// A measurement takes 6 to 10 s on this rig, much longer under a sanitizer; the waits only bound
+// a hang.
+constexpr int kRunTimeoutMs = 120000;
+
+const juce::String lostLine("Lost the sound device; audio stays off until the program is restarted.");
+
+// Whether the audio library has ports on the server, i.e. a stream is open and playing.
+bool portAudioOnServer()
+{
+    bool found = false;
+    if (FILE* p = popen("jack_lsp 2>/dev/null", "r"))
+    {
+        char line[512];
+        while (fgets(line, sizeof line, p) != nullptr)
+            found = found || std::string(line).rfind("PortAudio:", 0) == 0;
+        pclose(p);
+    }
+    return found;
+}
+
+// Every point of the path is a number.
+bool pathIsFinite(const juce::Path& path)
+{
+    for (juce::Path::Iterator it(path); it.next();)
+        for (float v : { it.x1, it.y1, it.x2, it.y2, it.x3, it.y3 })
+            if (! std::isfinite(v))
+                return false;
+    return true;
+}
+
+class FaultAudioTest : public quarveltest::WizardFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (! quarveltest::PrivateRig::available())
+            GTEST_SKIP() << "needs jackd and the loopcard build target";
+        if (CMeasureAudio::LibraryLost())
+            GTEST_SKIP() << "an earlier case retired this process's audio library; run this case on its own";
+        rig = std::make_unique<quarveltest::PrivateRig>("fault-rig");
+        ASSERT_TRUE(rig->start()) << "see " << rig->folder() << ".log";
+        rig->use();
+        WizardFixture::SetUp();
+        QuarvelAudioEngine::getInstance()->addActionListener(&relayed);
+    }
+
+    void TearDown() override
+    {
+        if (rig == nullptr)
+            return;
+        QuarvelAudioEngine::getInstance()->removeActionListener(&relayed);
+        WizardFixture::TearDown();
+        rig.reset();
+    }
+
+    int finishes() const { return relayed.finishes; }
+
+    // Measure on the results screen; returns once the screen is usable again.
+    void measure()
+    {
+        auto* six = machine->getStepSix();
+        const int before = finishes();
+        six->getMeasureButton()->triggerClick();
+        ASSERT_TRUE(pumpUntil([six] { return ! six->getMeasureButton()->isEnabled(); }, 2000));
+        ASSERT_TRUE(pumpUntil([&] { return finishes() > before && six->getMeasureButton()->isEnabled(); }, kRunTimeoutMs))
+            << "the measurement did not end: " << joined(logger.lines());
+        EXPECT_EQ(finishes(), before + 1);
+    }
+
+    void expectNoCurrentCurve()
+    {
+        auto* graph = machine->getStepSix()->getGraphView();
+        EXPECT_FALSE(QuarvelAudioEngine::getInstance()->hasValidTestResults());
+        EXPECT_FALSE(graph->shouldDrawCurve(GraphView::CurrentCurve));
+        EXPECT_TRUE(graph->createCurvePath(GraphView::CurrentCurve).isEmpty());
+    }
+
+    // Waits until the run's stream plays on the server, lets it play a little, then takes the
+    // server away.
+    void killServerWhilePlaying(int sig)
+    {
+        ASSERT_TRUE(pumpUntil(portAudioOnServer, 20000)) << "no stream appeared on the server";
+        pumpFor(700);
+        ASSERT_TRUE(rig->killServer(sig));
+    }
+
+    std::unique_ptr<quarveltest::PrivateRig> rig;
+    CollectingLogger logger;
+    quarveltest::MessageRecorder relayed;
+};
+} // namespace
+
+// A microphone that delivers silence: the measurement fails, the graph shows no current curve,
+// and a curve held before is still drawn, with nothing but numbers in its path.
+TEST_F(FaultAudioTest, SilentMicrophoneGivesNoCurve)
+{
+    goTo(6);
+    auto* six = machine->getStepSix();
+    auto* graph = six->getGraphView();
+
+    measure();
+    ASSERT_TRUE(QuarvelAudioEngine::getInstance()->hasValidTestResults()) << joined(logger.lines());
+    ASSERT_TRUE(graph->shouldDrawCurve(GraphView::CurrentCurve));
+    six->getHoldButton()->triggerClick();
+    pumpFor(50);
+    ASSERT_TRUE(graph->shouldDrawCurve(GraphView::HeldCurve));
+    std::vector<float> record(16384);
+    QuarvelAudioEngine::getInstance()->getTestResults()->getFFTData(record.data());
+
+    ASSERT_TRUE(rig->setMicrophone(false));
+    measure();
+    expectNoCurrentCurve();
+    EXPECT_TRUE(graph->shouldDrawCurve(GraphView::HeldCurve));
+    const juce::Path held = graph->createCurvePath(GraphView::HeldCurve);
+    EXPECT_FALSE(held.isEmpty());
+    EXPECT_TRUE(pathIsFinite(held));
+    EXPECT_TRUE(pathIsFinite(graph->createCurvePath(GraphView::CurrentCurve)));
+    std::vector<float> after(16384);
+    QuarvelAudioEngine::getInstance()->getTestResults()->getFFTData(after.data());
+    EXPECT_EQ(after, record) << "the silent run changed the result record";
+    int writes = 0;
+    for (const auto& line : logger.lines())
+        writes += line == "Setting settings with test results." ? 1 : 0;
+    EXPECT_EQ(writes, 1) << "the silent run wrote the record";
+
+    // With the microphone back, measuring works again.
+    ASSERT_TRUE(rig->setMicrophone(true));
+    measure();
+    EXPECT_TRUE(QuarvelAudioEngine::getInstance()->hasValidTestResults());
+    EXPECT_TRUE(graph->shouldDrawCurve(GraphView::CurrentCurve));
+    EXPECT_TRUE(pathIsFinite(graph->createCurvePath(GraphView::CurrentCurve)));
+}
+
+// The server crashes while a measurement plays: the run ends at once with a failure, the screen
+// unlocks with no curve, the wizard stays usable, and a measurement with the server back ends
+// at once too (the audio library stays retired until the program restarts) instead of hanging.
+TEST_F(FaultAudioTest, ServerCrashDuringAMeasurement)
+{
+    goTo(6);
+    auto* six = machine->getStepSix();
+    std::vector<float> marker(16384, 0.5f);
+    QuarvelAudioEngine::getInstance()->getTestResults()->setSettings(1, 2, 3, marker.data());
+
+    six->getMeasureButton()->triggerClick();
+    killServerWhilePlaying(SIGKILL);
+    const auto killedAt = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE(pumpUntil([&] { return finishes() == 1 && six->getMeasureButton()->isEnabled(); }, 30000))
+        << "no end after the server went away: " << joined(logger.lines());
+    const auto endedAfter = juce::Time::getMillisecondCounter() - killedAt;
+    EXPECT_LT(endedAfter, 5000u);
+    expectNoCurrentCurve();
+    std::vector<float> record(16384);
+    QuarvelAudioEngine::getInstance()->getTestResults()->getFFTData(record.data());
+    EXPECT_EQ(record, marker);
+    EXPECT_TRUE(logger.contains(lostLine));
+    EXPECT_FALSE(logger.contains("Setting settings with test results."));
+
+    // Still usable: away and back, and measure again with the server up again.
+    machine->handleStateAction(Back);
+    EXPECT_EQ(machine->getState(), 5);
+    machine->handleStateAction(Next);
+    EXPECT_EQ(machine->getState(), 6);
+    ASSERT_TRUE(rig->start());
+    const auto t0 = juce::Time::getMillisecondCounter();
+    measure();
+    EXPECT_LT(juce::Time::getMillisecondCounter() - t0, 5000u);
+    expectNoCurrentCurve();
+
+    // Quitting waits for nothing.
+    const auto q0 = juce::Time::getMillisecondCounter();
+    QuarvelAudioEngine::getInstance()->removeActionListener(&relayed);
+    QuarvelAudioEngine::quit();
+    EXPECT_LT(juce::Time::getMillisecondCounter() - q0, 2000u);
+    QuarvelAudioEngine::getInstance()->addActionListener(&relayed);
+    RecordProperty("ended_after_kill_ms", (int) endedAfter);
+}
+
+// The server quits while the noise plays: that run ends, the noise cycle goes on with runs that
+// fail at once, and switching the noise off unlocks navigation.
+TEST_F(FaultAudioTest, ServerQuitsDuringANoiseRun)
+{
+    goTo(5);
+    auto* five = machine->getStepFive();
+    five->getNoiseButton()->triggerClick();
+    killServerWhilePlaying(SIGTERM);
+    ASSERT_TRUE(pumpUntil([&] { return finishes() >= 1; }, 30000)) << joined(logger.lines());
+    EXPECT_TRUE(logger.contains(lostLine));
+
+    // The cycle goes on while the noise is on; navigation stays locked.
+    ASSERT_TRUE(pumpUntil([&] { return finishes() >= 3; }, 10000)) << joined(logger.lines());
+    EXPECT_FALSE(five->getNextButton()->isEnabled());
+    EXPECT_TRUE(five->isPlayingNoise());
+
+    five->getNoiseButton()->triggerClick();
+    ASSERT_TRUE(pumpUntil([five] { return five->getNextButton()->isEnabled(); }, 10000));
+    EXPECT_FALSE(five->isPlayingNoise());
+    EXPECT_FALSE(QuarvelAudioEngine::getInstance()->isLevelTesting());
+    machine->handleStateAction(Next);
+    EXPECT_EQ(machine->getState(), 6);
+}
