@@ -55,8 +55,8 @@ void LevelTestingThread::run()
                              1);
 
         // A stream the sound server cut off or left hanging may still be called back into if
-        // the server returns, so its driver must never go away; the audio library is off for
-        // the rest of the program (the driver refuses later runs).
+        // the server returns, so its driver must never go away; the audio library then stays
+        // off for the rest of the program (the driver refuses later runs).
         if (driver->StreamLost())
         {
             juce::Logger::writeToLog("Lost the sound device; audio stays off until the program is restarted.");

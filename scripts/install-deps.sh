@@ -12,7 +12,7 @@ build_pkgs=(
   fonts-dejavu-core fontconfig-config
 )
 test_pkgs=(
-  jackd2 libjack-jackd2-dev ladspa-sdk swh-plugins
+  jackd2 libjack-jackd2-dev ladspa-sdk swh-plugins procps
   xvfb xauth xdotool x11-utils imagemagick
   python3-cairo
 )

@@ -103,6 +103,14 @@ clean_shm() {   # removes what a killed jackd of this name leaves behind
   rm -f /dev/shm/jack_"${name}"_* /dev/shm/jack_sem.*_"${name}"_* 2>/dev/null || true
 }
 
+# JACK keeps a machine-wide table of at most 8 servers in /dev/shm; servers that were killed leave
+# their entries (and big shared segments) behind until it is full. With no jackd running at all,
+# nothing can be using them: start from a clean table.
+clean_stale_jack_registry() {
+  pgrep -x jackd >/dev/null 2>&1 && return 0
+  rm -f /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]*-[0-9]* 2>/dev/null || true
+}
+
 jack_answers() {
   JACK_DEFAULT_SERVER="$1" JACK_NO_START_SERVER=1 timeout 5 jack_lsp >/dev/null 2>&1
 }
@@ -209,6 +217,7 @@ cmd_start() {
     die "a JACK server named $name is already running, not started by this state directory"
   fi
   clean_shm "$name"
+  clean_stale_jack_registry
   rm -f "$JACKD_PID" "$CARD_PID" "$XVFB_PID" "$ACK" "$STATE/display"
   echo "$name" >"$SERVER_FILE"
 

@@ -31,9 +31,13 @@ trap cleanup EXIT
 # shellcheck disable=SC1091
 source "$rigdir/env.sh"
 
+# One test at a time: the JACK server runs without realtime priority, and a CPU-bound test beside
+# a measurement can starve it into dropouts that distort the measured curve.
+export CTEST_PARALLEL_LEVEL=1
+
 status=0
 echo "== Test suite"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 || status=1
+ctest --test-dir "$build" --output-on-failure --timeout 600 || status=1
 
 if [ "${SANITIZERS:-1}" != "0" ]; then
   export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:suppressions=$root/tests/sanitizers/lsan.supp"
@@ -43,11 +47,11 @@ if [ "${SANITIZERS:-1}" != "0" ]; then
 
   echo "== Test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
   configure_and_build "$build-asan" -DQUARVEL_SANITIZE=address,undefined -DQUARVEL_BUILD_BENCH=OFF
-  ctest --test-dir "$build-asan" --output-on-failure -j "$jobs" --timeout 900 -LE e2e || status=1
+  ctest --test-dir "$build-asan" --output-on-failure --timeout 900 -LE e2e || status=1
 
   echo "== Audio thread tests under ThreadSanitizer"
   configure_and_build "$build-tsan" -DQUARVEL_SANITIZE=thread -DQUARVEL_BUILD_BENCH=OFF
-  ctest --test-dir "$build-tsan" --output-on-failure -j "$jobs" --timeout 900 -L threads || status=1
+  ctest --test-dir "$build-tsan" --output-on-failure --timeout 900 -L threads || status=1
 fi
 
 exit $status

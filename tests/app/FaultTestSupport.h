@@ -58,9 +58,10 @@ public:
 
     ~PrivateRig()
     {
-        // A server killed outright keeps its entry in JACK's small table of servers until a
-        // server of the same name starts again: start one and stop it properly.
-        if (killedOutright)
+        // A server taken away by a signal may keep its entry in JACK's small table of servers
+        // (always after SIGKILL, now and then after SIGTERM) until a server of the same name
+        // starts again: start one and stop it properly.
+        if (killed)
             start();
         stop();
     }
@@ -75,14 +76,14 @@ public:
     /** Starts the server and the loop client; `args` are extra rig.sh start options. */
     bool start(const std::string& args = {})
     {
-        // JACK takes a killed server's name for a running one until the zombie is reaped.
+        // JACK takes a stopped server's name for a running one until its zombie is reaped.
         if (killedPid > 0)
             pumpUntil([this] { return ! juce::File("/proc/" + juce::String(killedPid)).exists(); }, 30000);
         run("stop", "");
         const bool started = run("start", "--loopcard '" + std::string(QUARVEL_BINARY_DIR) + "/tests/rig/loopcard' " + args);
         if (started)
         {
-            killedOutright = false;
+            killed = false;
             killedPid = -1;
         }
         return started;
@@ -109,11 +110,8 @@ public:
         const pid_t pid = pidOf("jackd");
         if (pid <= 0 || ::kill(pid, sig) != 0)
             return false;
-        if (sig == SIGKILL)
-        {
-            killedOutright = true;
-            killedPid = pid;
-        }
+        killed = true;
+        killedPid = pid;
         return pumpUntil([pid] { return processGone(pid); }, 10000);
     }
 
@@ -142,7 +140,7 @@ private:
     }
 
     std::string dir;
-    bool killedOutright = false;
+    bool killed = false;
     pid_t killedPid = -1;
 };
 

@@ -2,9 +2,21 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+
+   #if JUCE_LINUX
+    // JUCE loads Xlib at run time and unloads it at exit; the data Xlib never frees (locale and
+    // resource databases) would then show up as leaks under LeakSanitizer. Keeping the libraries
+    // mapped for the life of the process keeps that data reachable.
+    for (const char* lib : { "libX11.so.6", "libXext.so.6" })
+        dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+   #endif
 
     // Without an application factory JUCE would not install its X error handlers, and Xlib's
     // default handler exits the process on a harmless BadAtom from a bare X server.
