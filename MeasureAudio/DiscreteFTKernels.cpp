@@ -14,6 +14,7 @@
 #define DFT_HAVE_SSE2 0
 #endif
 
+
 #if DFT_HAVE_SSE2 && (defined(__GNUC__) || defined(__clang__))
 #define DFT_HAVE_WIDE 1
 #include <immintrin.h>
@@ -119,30 +120,6 @@ void ForEachBlock(int first, int count, float* re, float* im, Kernel kernel)
 }
 
 #if DFT_HAVE_SSE2
-// FASTMATH::TableIndex for 4 angles at once, step by step as it computes it: the float
-// quotient widened to double, its fraction, the turn in double, narrowed, then degrees in
-// float. (The fraction's zero may have the other sign than modf's; both give entry 0.)
-__m128i ExactEntries(__m128 q)
-{
-    const __m128d twoPi = _mm_set1_pd(static_cast<double>(FASTMATH::TWOPI()));
-    __m128 turn[2];
-    for (int h = 0; h < 2; ++h)
-    {
-        const __m128d qd = _mm_cvtps_pd(h == 0 ? q : _mm_movehl_ps(q, q));
-        // |q| stays far below 2^31, so the integer round trip truncates exactly.
-        const __m128d f = _mm_sub_pd(qd, _mm_cvtepi32_pd(_mm_cvttpd_epi32(qd)));
-        const __m128d r = _mm_mul_pd(f, twoPi);
-        const __m128d below = _mm_cmplt_pd(r, _mm_setzero_pd());
-        turn[h] = _mm_cvtpd_ps(_mm_or_pd(_mm_andnot_pd(below, r), _mm_and_pd(below, _mm_add_pd(r, twoPi))));
-    }
-    const __m128 radians = _mm_movelh_ps(turn[0], turn[1]);
-    const __m128 degrees = _mm_div_ps(_mm_mul_ps(radians, _mm_set1_ps(180.0f)), _mm_set1_ps(FASTMATH::PI()));
-    const __m128i whole = _mm_cvttps_epi32(degrees);
-    const __m128i outside =
-        _mm_or_si128(_mm_cmpgt_epi32(whole, _mm_set1_epi32(359)), _mm_cmplt_epi32(whole, _mm_setzero_si128()));
-    return _mm_andnot_si128(outside, whole);
-}
-
 void SumSse2(const Tables& t, const float* x, const float* angle, int n, int first, int count, float* re,
              float* im)
 {
@@ -161,13 +138,19 @@ void SumSse2(const Tables& t, const float* x, const float* angle, int n, int fir
             // |q| stays far below 2^31, so the integer round trip truncates exactly.
             const __m128 f = _mm_sub_ps(q, _mm_cvtepi32_ps(_mm_cvttps_epi32(q)));
             const __m128 degrees = _mm_add_ps(_mm_mul_ps(f, full), full);
-            __m128i whole = _mm_cvttps_epi32(degrees);
+            const __m128i whole = _mm_cvttps_epi32(degrees);
             const __m128 rest = _mm_sub_ps(degrees, _mm_cvtepi32_ps(whole));
             const int near = _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(rest, nearLow), _mm_cmpgt_ps(rest, nearHigh)));
-            if (near != 0)
-                whole = ExactEntries(q);
             alignas(16) int32_t d[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(d), whole);
+            if (near != 0)
+            {
+                alignas(16) float angles[4];
+                _mm_store_ps(angles, theta);
+                for (int l = 0; l < 4; ++l)
+                    if (near & (1 << l))
+                        d[l] = FASTMATH::TableIndex(angles[l]);
+            }
             const __m128 p01 = _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(t.pair + d[0]), t.pair + d[1]));
             const __m128 p23 = _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(t.pair + d[2]), t.pair + d[3]));
             const __m128 c = _mm_shuffle_ps(p01, p23, 0x88);
@@ -191,7 +174,10 @@ void SumSse2(const Tables& t, const float* x, const float* angle, int n, int fir
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// FASTMATH::TableIndex for 8 angles at once, as the 4-lane version above.
+// FASTMATH::TableIndex for 8 angles at once, step by step as it computes it: the float
+// quotient widened to double, its fraction, the turn in double, narrowed, then degrees in
+// float. (The fraction's zero may have the other sign than modf's; both give entry 0.) Unlike
+// calls into the library, it leaves the loop's registers alone.
 DFT_TARGET_AVX2 __m256i ExactEntries(__m256 q)
 {
     const __m256d twoPi = _mm256_set1_pd(static_cast<double>(FASTMATH::TWOPI()));
@@ -261,9 +247,8 @@ DFT_TARGET_AVX2 void SumAvx2(const Tables& t, const float* x, const float* angle
     });
 }
 
-// FASTMATH::TableIndex for 16 angles at once, step by step as it computes it: the float
-// quotient widened to double, its fraction, the turn in double, narrowed, then degrees in
-// float. (The fraction's zero may have the other sign than modf's; both give entry 0.)
+// The same for 16 angles. (A call into the library here would make the compiler save and
+// restore some thirty vector registers around it.)
 DFT_TARGET_AVX512 __m512i ExactEntries(__m512 q)
 {
     const __m512d twoPi = _mm512_set1_pd(static_cast<double>(FASTMATH::TWOPI()));
@@ -277,7 +262,8 @@ DFT_TARGET_AVX512 __m512i ExactEntries(__m512 q)
         turn[h] = _mm512_cvtpd_ps(r);
     }
     const __m512 radians = _mm512_insertf32x8(_mm512_castps256_ps512(turn[0]), turn[1], 1);
-    const __m512 degrees = _mm512_div_ps(_mm512_mul_ps(radians, _mm512_set1_ps(180.0f)), _mm512_set1_ps(FASTMATH::PI()));
+    const __m512 degrees =
+        _mm512_div_ps(_mm512_mul_ps(radians, _mm512_set1_ps(180.0f)), _mm512_set1_ps(FASTMATH::PI()));
     const __m512i whole = _mm512_cvttps_epi32(degrees);
     const __mmask16 outside = _mm512_cmp_epu32_mask(whole, _mm512_set1_epi32(359), _MM_CMPINT_GT);
     return _mm512_mask_mov_epi32(whole, outside, _mm512_setzero_si512());
@@ -322,7 +308,8 @@ DFT_TARGET_AVX512 void SumAvx512(const Tables& t, const float* x, const float* a
                 const __m512 theta = _mm512_mul_ps(line[v], a);
                 const __m512 q = _mm512_div_ps(theta, twoPi);
                 const __m512 f = _mm512_reduce_ps(q, _MM_FROUND_TO_ZERO);   // q - trunc(q), exact
-                const __m512 degrees = _mm512_add_ps(_mm512_mul_ps(f, full), full);
+                // One rounding instead of two: the estimate only gets closer.
+                const __m512 degrees = _mm512_fmadd_ps(f, full, full);
                 whole[v] = _mm512_cvttps_epi32(degrees);
                 const __m512 off = _mm512_reduce_ps(degrees, _MM_FROUND_TO_NEAREST_INT);
                 const __mmask16 near = _mm512_cmp_ps_mask(_mm512_abs_ps(off), nearBy, _CMP_LT_OQ);

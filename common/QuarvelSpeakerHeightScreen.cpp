@@ -1,17 +1,8 @@
 #include "QuarvelSpeakerHeightScreen.h"
+#include "ImageButtons.h"
 
-namespace
-{
-void setNavigationImages(juce::ImageButton& button, const char* normal, int normalSize,
-                         const char* over, int overSize, const char* down, int downSize)
-{
-    button.setImages(false, true, true,
-                     juce::ImageCache::getFromMemory(normal, normalSize), 1.0f, juce::Colour(0x00000000),
-                     juce::ImageCache::getFromMemory(over, overSize), 1.0f, juce::Colour(0x00000000),
-                     juce::ImageCache::getFromMemory(down, downSize), 1.0f, juce::Colour(0x00000000),
-                     0.0f);
-}
-} // namespace
+using quarvel::picture;
+using quarvel::setButtonImages;
 
 QuarvelSpeakerHeightScreen::QuarvelSpeakerHeightScreen()
     : juce::Component("Speaker Height")
@@ -21,8 +12,8 @@ QuarvelSpeakerHeightScreen::QuarvelSpeakerHeightScreen()
     nextButton->setTooltip("Proceed to the next step...");
     nextButton->setButtonText("new button");
     nextButton->addListener(this);
-    setNavigationImages(*nextButton, next_png, next_pngSize, next_over_png, next_over_pngSize,
-                        next_down_png, next_down_pngSize);
+    setButtonImages(nextButton, picture(next_png, next_pngSize), picture(next_over_png, next_over_pngSize),
+                    picture(next_down_png, next_down_pngSize));
 
     // Created after Next so that it lies on top where the two overlap.
     backButton = new juce::ImageButton("Back");
@@ -30,8 +21,8 @@ QuarvelSpeakerHeightScreen::QuarvelSpeakerHeightScreen()
     backButton->setTooltip("Go back to the previous step...");
     backButton->setButtonText("new button");
     backButton->addListener(this);
-    setNavigationImages(*backButton, back_png, back_pngSize, back_over_png, back_over_pngSize,
-                        back_down_png, back_down_pngSize);
+    setButtonImages(backButton, picture(back_png, back_pngSize), picture(back_over_png, back_over_pngSize),
+                    picture(back_down_png, back_down_pngSize));
 
     background = juce::ImageCache::getFromMemory(step2, step2Size);
 

@@ -1,17 +1,8 @@
 #include "QuarvelSplashScreen.h"
+#include "ImageButtons.h"
 
-namespace
-{
-void setNavigationImages(juce::ImageButton& button, const char* normal, int normalSize,
-                         const char* over, int overSize, const char* down, int downSize)
-{
-    button.setImages(false, true, true,
-                     juce::ImageCache::getFromMemory(normal, normalSize), 1.0f, juce::Colour(0x00000000),
-                     juce::ImageCache::getFromMemory(over, overSize), 1.0f, juce::Colour(0x00000000),
-                     juce::ImageCache::getFromMemory(down, downSize), 1.0f, juce::Colour(0x00000000),
-                     0.0f);
-}
-} // namespace
+using quarvel::picture;
+using quarvel::setButtonImages;
 
 QuarvelSplashScreen::QuarvelSplashScreen()
     : juce::Component("Splash Screen")
@@ -21,8 +12,8 @@ QuarvelSplashScreen::QuarvelSplashScreen()
     nextButton->setTooltip("Proceed to the next step...");
     nextButton->setButtonText("");
     nextButton->addListener(this);
-    setNavigationImages(*nextButton, next_png, next_pngSize, next_over_png, next_over_pngSize,
-                        next_down_png, next_down_pngSize);
+    setButtonImages(nextButton, picture(next_png, next_pngSize), picture(next_over_png, next_over_pngSize),
+                    picture(next_down_png, next_down_pngSize));
 
     background = juce::ImageCache::getFromMemory(splash_png, splash_pngSize);
 

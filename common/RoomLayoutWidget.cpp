@@ -1,12 +1,8 @@
 #include "RoomLayoutWidget.h"
 
-namespace
-{
-juce::Image picture (const char* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
-}
-} // namespace
+#include "ImageButtons.h"
+
+using quarvel::picture;
 
 RoomLayoutWidget::RoomLayoutWidget()
 {
@@ -17,11 +13,7 @@ RoomLayoutWidget::RoomLayoutWidget()
         addAndMakeVisible (spot);
         spot->setButtonText ({});
         spot->addListener (this);
-        spot->setImages (false, true, true,
-                         picture (unlit, unlitSize), 1.0f, juce::Colour (0x00000000),
-                         juce::Image(), 1.0f, juce::Colour (0x00000000),
-                         picture (lit, litSize), 1.0f, juce::Colour (0x00000000),
-                         0.0f);
+        quarvel::setButtonImages (spot, picture (unlit, unlitSize), juce::Image(), picture (lit, litSize));
         return spot;
     };
 

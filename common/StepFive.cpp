@@ -1,23 +1,10 @@
 #include "StepFive.h"
 #include "SpeakerMeasureProgress.h"
 
-namespace
-{
-juce::Image picture (const char* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
-}
+#include "ImageButtons.h"
 
-void setButtonImages (juce::ImageButton* button, const juce::Image& normal, const juce::Image& over,
-                      const juce::Image& down)
-{
-    button->setImages (false, true, true,
-                       normal, 1.0f, juce::Colour (0x00000000),
-                       over, 1.0f, juce::Colour (0x00000000),
-                       down, 1.0f, juce::Colour (0x00000000),
-                       0.0f);
-}
-} // namespace
+using quarvel::picture;
+using quarvel::setButtonImages;
 
 StepFive::StepFive()
     : juce::Component ("Step Five")

@@ -137,7 +137,8 @@ TEST(FastSmoothing, UnusualFramesMatchThePlainWalk)
                  }
              });
          }},
-        {"negative denormals before the null half", [](CRTAData& f) { TransformShaped(f, 600, [](int) { return -1e-40f; }); }},
+        {"negative denormals before the null half",
+         [](CRTAData& f) { TransformShaped(f, 600, [](int) { return -1e-40f; }); }},
         {"frequencies out of order",
          [](CRTAData& f) {
              ASSERT_TRUE(f.Initialize(400));

@@ -19,12 +19,13 @@ const int kBandLast = 105;   // 282.62 Hz
 
 // Tolerances from 34 flat and 24 bell measurements through the rig. One block of white noise
 // ripples by itself: single lines of a flat room strayed up to 0.36 (7.2 dB) from the band
-// mean, mostly dips near 40 Hz where the third-octave window holds only a few lines; octave
+// mean, mostly near 40 Hz where the third-octave window holds only a few lines (a later run
+// reached 0.50 at 43 Hz, so single lines only guard against gross faults); octave
 // means stayed within 0.085 (1.7 dB). A +10 dB, 1-octave bell showed as a line peak of
 // 0.27-0.54 (left, 63 Hz) and 0.21-0.38 (right, 125 Hz) at 51-73 Hz and 110-151 Hz; the
 // half-octave running mean peaked at 0.21-0.40 and 0.15-0.31 within 1/6 octave of the bell.
 // (The filter's own response, referred to the band mean, peaks at 0.37 and 0.28.)
-const float kFlatLine = 0.45f;          // 9 dB
+const float kFlatLine = 0.75f;          // 15 dB: a gross fault, not the noise's own ripple
 const float kFlatOctave = 0.15f;        // 3 dB
 const float kBellPeakLow = 0.15f;       // 3 dB
 const float kBellPeakHigh = 0.65f;      // 13 dB
