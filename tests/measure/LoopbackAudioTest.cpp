@@ -66,6 +66,10 @@ Peak BandPeak(const std::vector<float>& spectrum, double octaves = 0.0)
     const double half = std::pow(2.0, octaves / 2.0);
     for (int i = kBandFirst; i <= kBandLast; ++i)
     {
+        // A running mean only counts where its whole window lies in the band: cut off at the
+        // band's edge it averages a few lines and rides on the noise's own ripple.
+        if (octaves > 0.0 && (LineHz(i) / half < LineHz(kBandFirst) || LineHz(i) * half > LineHz(kBandLast)))
+            continue;
         double sum = 0.0;
         int n = 0;
         for (int j = kBandFirst; j <= kBandLast; ++j)
