@@ -107,7 +107,8 @@ clean_shm() {   # removes what a killed jackd of this name leaves behind
 # their entries (and big shared segments) behind until it is full. With no jackd running at all,
 # nothing can be using them: start from a clean table.
 clean_stale_jack_registry() {
-  pgrep -x jackd >/dev/null 2>&1 && return 0
+  # A zombie jackd (not yet reaped) holds no shared memory: only live ones count.
+  ps -C jackd -o stat= 2>/dev/null | grep -qv '^Z' && return 0
   rm -f /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]*-[0-9]* 2>/dev/null || true
 }
 
