@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
 
 #include "MessageLoop.h"
 #include "RoomLayoutWidget.h"
@@ -35,12 +32,6 @@ struct RoomSetupWindow : ::testing::Test
     {
         if (! quarveltest::haveDisplay())
             GTEST_SKIP() << "needs the loopback rig (scripts/run-tests.sh starts it)";
-       #if JUCE_LINUX
-        // JUCE unloads Xlib at exit; Xlib's never-freed locale data would then show as leaks
-        // under LeakSanitizer. Keeping the library mapped keeps that data reachable.
-        static void* const keepXlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
-        juce::ignoreUnused (keepXlib);
-       #endif
         window = std::make_unique<Window>();
         window->setVisible (true);
         ASSERT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }, 3000));
