@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the headless rig need.
+# Installs the Debian packages the program, the tests and the headless rig need.
 # Usage: scripts/install-deps.sh [build|test]   (default: test, which is a superset)
+#   build: what the program alone needs (configured with -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF)
+#   test:  that, plus the test and benchmark libraries, the headless rig and the screenshot tools
 set -euo pipefail
 
 mode="${1:-test}"
+case $mode in
+  build|test) ;;
+  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+esac
 
 build_pkgs=(
   cmake g++ pkg-config ninja-build ccache
   juce-modules-source portaudio19-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fontconfig-config
 )
 test_pkgs=(
-  jackd2 libjack-jackd2-dev ladspa-sdk swh-plugins procps
+  libgtest-dev libgmock-dev libbenchmark-dev
+  jackd2 libjack-jackd2-dev ladspa-sdk swh-plugins
   xvfb xauth xdotool x11-utils imagemagick
   python3-cairo
 )
@@ -26,19 +32,19 @@ for p in "${pkgs[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-SUDO=""
+# sudo resets the environment: DEBIAN_FRONTEND has to be passed on the command itself.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-  SUDO="sudo"
+  as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
 fi
 
-export DEBIAN_FRONTEND=noninteractive
 # jackd2 asks whether to enable realtime limits; answer once so the install never blocks.
-echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
+echo "jackd2 jackd/tweak_rt_limits boolean false" | "${as_root[@]}" debconf-set-selections
 
 attempt() {
-  $SUDO apt-get update -qq &&
-  $SUDO apt-get install -y -qq --no-install-recommends --no-upgrade "${missing[@]}" >/dev/null
+  "${as_root[@]}" apt-get update -qq &&
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends --no-upgrade "${missing[@]}" >/dev/null
 }
 echo "Installing: ${missing[*]}"
 attempt || { echo "apt-get failed, retrying once..." >&2; sleep 5; attempt; }

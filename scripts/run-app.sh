@@ -11,14 +11,17 @@ cd "$root"
 export CCACHE_BASEDIR="$root"
 
 if [ -n "${DISPLAY:-}" ]; then
+  # The program alone: the tests and benchmarks need packages of their own (install-deps.sh test).
   "$root/scripts/install-deps.sh" build
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF >/dev/null
   cmake --build "$build" -j "${JOBS:-2}" --target TamselSpeakers
   exec "$build/TamselSpeakers"
 fi
 
 echo "No display (DISPLAY is not set): running the headless demo on a virtual screen instead."
 "$root/scripts/install-deps.sh" test
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The demo needs the loop client, which is built with the tests.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" --target TamselSpeakers loopcard
 exec "$root/tests/e2e/demo.sh" "$build/TamselSpeakers" "${DEMO_OUT:-$build/demo}"
