@@ -11,7 +11,7 @@
 #   scripts/rig.sh status <statedir>
 #
 # After start, `source <statedir>/env.sh` gives a shell what it needs to use the rig. Several rigs
-# can run side by side: each statedir gets its own JACK server name and display.
+# can run side by side: each running rig has its own JACK server name and display.
 # The loop client comes from --loopcard, else $QUARVEL_LOOPCARD, else the newest build*/ folder.
 set -euo pipefail
 
@@ -91,25 +91,47 @@ set_statedir() {   # set_statedir DIR [create]
   XVFB_PID="$STATE/xvfb.pid"
   CONTROL="$STATE/control"
   ACK="$STATE/control.ack"
+  SLOT_FILE="$STATE/slot"
 }
 
-# One name per state directory: a crashed rig's leftovers are found and removed by the next start.
-server_name_for() {
-  echo "qrig_$(id -u)_$(printf '%s' "$1" | cksum | cut -d' ' -f1)"
+# ---- JACK server names -------------------------------------------------------------------------
+# JACK keeps one machine-wide table of at most 8 servers (/dev/shm/jack-shm-registry, shared by
+# every user's servers). A server that is killed keeps its entry until a server of the same name
+# starts; its shared segments are freed by the next server that starts. So the rig takes its
+# server name from a small pool per user: the entry a killed rig left is taken over by the next
+# rig with that name, and nothing of other servers is touched. A name is in use while its jackd
+# lives: jackd inherits the name's lock (flock), which ends with the process however it ends.
+NAME_SLOTS=8   # as many as JACK's table holds: more servers could not run at once anyway
+LOCK_DIR="/dev/shm/quarvel-rig-$(id -u)"
+
+name_of_slot() { echo "qrig_$(id -u)_$1"; }
+
+# Sets NAME, SLOT and NAME_FD (the name's lock, held open for jackd to inherit). The state
+# directory's last slot comes first, so a restarted rig takes over its own killed server's entry.
+take_server_name() {
+  mkdir -p -m 700 "$LOCK_DIR" 2>/dev/null || true
+  [ -d "$LOCK_DIR" ] && [ -O "$LOCK_DIR" ] || die "cannot keep the server names' locks in $LOCK_DIR"
+  local last="" s
+  { read -r last <"$SLOT_FILE"; } 2>/dev/null || true
+  for s in $last $(seq 0 $((NAME_SLOTS - 1))); do
+    [[ $s =~ ^[0-9]+$ ]] && [ "$s" -lt "$NAME_SLOTS" ] || continue
+    exec {NAME_FD}>>"$LOCK_DIR/slot$s.lock"
+    if flock -n "$NAME_FD"; then
+      NAME=$(name_of_slot "$s")
+      if ! jack_answers "$NAME"; then
+        SLOT=$s
+        return 0
+      fi
+      log "a JACK server named $NAME runs without a rig's lock; trying the next name"
+    fi
+    exec {NAME_FD}>&-
+  done
+  die "all $NAME_SLOTS JACK server names of this user are taken by running rigs"
 }
 
-clean_shm() {   # removes what a killed jackd of this name leaves behind
+clean_shm() {   # removes what a killed jackd of this name left behind; only with the name's lock
   local name=$1
   rm -f /dev/shm/jack_"${name}"_* /dev/shm/jack_sem.*_"${name}"_* 2>/dev/null || true
-}
-
-# JACK keeps a machine-wide table of at most 8 servers in /dev/shm; servers that were killed leave
-# their entries (and big shared segments) behind until it is full. With no jackd running at all,
-# nothing can be using them: start from a clean table.
-clean_stale_jack_registry() {
-  # A zombie jackd (not yet reaped) holds no shared memory: only live ones count.
-  ps -C jackd -o stat= 2>/dev/null | grep -qv '^Z' && return 0
-  rm -f /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]*-[0-9]* 2>/dev/null || true
 }
 
 jack_answers() {
@@ -213,14 +235,12 @@ cmd_start() {
 
   local t0 name
   now_ms; t0=$NOW
-  name=$(server_name_for "$STATE")
-  if jack_answers "$name"; then
-    die "a JACK server named $name is already running, not started by this state directory"
-  fi
+  take_server_name
+  name=$NAME
   clean_shm "$name"
-  clean_stale_jack_registry
   rm -f "$JACKD_PID" "$CARD_PID" "$XVFB_PID" "$ACK" "$STATE/display"
   echo "$name" >"$SERVER_FILE"
+  echo "$SLOT" >"$SLOT_FILE"
 
   # Anything that fails from here on takes down what was already started.
   STARTING=1
@@ -230,11 +250,12 @@ cmd_start() {
   jackd --no-realtime -n "$name" -d dummy -r 44100 -p 1024 -C 0 -P 0 \
     </dev/null >"$STATE/jackd.log" 2>&1 &
   write_pidfile "$JACKD_PID" $!
+  exec {NAME_FD}>&-   # jackd holds the name's lock from here on
   local pid=$! deadline phases=""
   now_ms; deadline=$((NOW + WAIT_MS))
   until jack_answers "$name"; do
-    is_running "$pid" || fail_start "jackd exited" "$STATE/jackd.log"
-    now_ms; [ "$NOW" -lt "$deadline" ] || fail_start "jackd did not answer within $((WAIT_MS / 1000)) s" "$STATE/jackd.log"
+    is_running "$pid" || jackd_failed "jackd exited"
+    now_ms; [ "$NOW" -lt "$deadline" ] || jackd_failed "jackd did not answer within $((WAIT_MS / 1000)) s"
     sleep 0.05
   done
   now_ms; phases="jackd $((NOW - t0)) ms"
@@ -305,6 +326,13 @@ fail_start() {   # fail_start MESSAGE [LOGFILE]
   exit 1
 }
 
+jackd_failed() {   # jackd_failed MESSAGE
+  if grep -qi "too many servers already active" "$STATE/jackd.log" 2>/dev/null; then
+    fail_start "$1: JACK's machine-wide table of servers is full. Servers that were killed keep their entries; once no JACK server runs on this machine, 'jackd --replace-registry' (or removing /dev/shm/jack-shm-registry) empties it" "$STATE/jackd.log"
+  fi
+  fail_start "$1" "$STATE/jackd.log"
+}
+
 stop_pid() {   # stop_pid PIDFILE SIGNAL GRACE_MS LABEL
   local pid
   if our_pid "$1"; then
@@ -337,8 +365,15 @@ cmd_stop_quiet() {
   fi
   stop_pid "$JACKD_PID" TERM 3000 jackd
   stop_pid "$XVFB_PID" TERM 3000 Xvfb
-  if [ -n "$name" ]; then
-    clean_shm "$name"
+  # Once jackd is gone its name is free for another rig: clean up only while holding the name.
+  local slot="" fd=""
+  { read -r slot <"$SLOT_FILE"; } 2>/dev/null || true
+  if [ -n "$name" ] && [ -n "$slot" ] && [ "$(name_of_slot "$slot")" = "$name" ] && [ -d "$LOCK_DIR" ]; then
+    exec {fd}>>"$LOCK_DIR/slot$slot.lock"
+    if flock -n "$fd"; then
+      clean_shm "$name"
+    fi
+    exec {fd}>&-
   fi
   rm -f "$SERVER_FILE"
   rm -f "$STATE/env.sh" "$STATE/display" "$CONTROL.tmp"
