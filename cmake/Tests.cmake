@@ -10,6 +10,8 @@ function(quarvel_add_gtest name)
   if(NOT T_LIBS MATCHES "quarvel_testmain")
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  # SkipOrFail.h: how a test without the rig or the screen skips itself.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   quarvel_warnings(${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)

@@ -4,6 +4,7 @@
 
 #include "GraphView.h"
 #include "MessageLoop.h"
+#include "SkipOrFail.h"
 #include "QuarvelSkin.h"
 #include "SpeakerSetting.h"
 
@@ -70,7 +71,7 @@ struct ControlsWindow : ::testing::Test
     void SetUp() override
     {
         if (! quarveltest::haveDisplay())
-            GTEST_SKIP() << "needs the loopback rig (scripts/run-tests.sh starts it)";
+            QUARVEL_SKIP_OR_FAIL("needs a screen (DISPLAY is not set)");
         juce::LookAndFeel::setDefaultLookAndFeel (&skin);
         window = std::make_unique<Window>();
         window->setVisible (true);

@@ -9,6 +9,7 @@
 #include "EQCalculatorPopup.h"
 #include "GraphView.h"
 #include "MessageLoop.h"
+#include "SkipOrFail.h"
 #include "ProgressSlider.h"
 #include "QuarvelAudioEngine.h"
 #include "QuarvelSkin.h"
@@ -81,7 +82,7 @@ struct EQCalculatorWindow : ::testing::Test
     void SetUp() override
     {
         if (! quarveltest::haveDisplay())
-            GTEST_SKIP() << "needs the loopback rig (scripts/run-tests.sh starts it)";
+            QUARVEL_SKIP_OR_FAIL("needs a screen (DISPLAY is not set)");
         juce::LookAndFeel::setDefaultLookAndFeel (&skin);
         window = std::make_unique<Window>();
         window->setVisible (true);

@@ -11,6 +11,7 @@
 
 #include "EngineTestSupport.h"
 #include "QuarvelAudioEngine.h"
+#include "SkipOrFail.h"
 
 using quarveltest::CollectingLogger;
 using quarveltest::inOrder;
@@ -79,7 +80,7 @@ protected:
     void SetUp() override
     {
         if (env("QUARVEL_RIG_DIR").empty())
-            GTEST_SKIP() << "needs the loopback rig (scripts/run-tests.sh starts it)";
+            QUARVEL_SKIP_OR_FAIL("needs the loopback rig (scripts/run-tests.sh starts it)");
         ASSERT_FALSE(env("JACK_DEFAULT_SERVER").empty())
             << "QUARVEL_RIG_DIR is set but the rig's env.sh was not sourced";
         ASSERT_TRUE(rig("reset"));

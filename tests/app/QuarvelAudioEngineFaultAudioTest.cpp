@@ -19,6 +19,7 @@
 #include "FaultTestSupport.h"
 #include "GraphView.h"
 #include "MeasureAudio.h"
+#include "SkipOrFail.h"
 #include "StepFive.h"
 #include "StepSix.h"
 
@@ -65,9 +66,9 @@ protected:
     void SetUp() override
     {
         if (! quarveltest::PrivateRig::available())
-            GTEST_SKIP() << "needs jackd and the loopcard build target";
+            QUARVEL_SKIP_OR_FAIL("needs jackd and the loopcard build target");
         if (CMeasureAudio::LibraryLost())
-            GTEST_SKIP() << "an earlier case retired this process's audio library; run this case on its own";
+            QUARVEL_SKIP_OR_FAIL("an earlier case retired this process's audio library; run this case on its own");
         rig = std::make_unique<quarveltest::PrivateRig>("fault-rig");
         ASSERT_TRUE(rig->start()) << "see " << rig->folder() << ".log";
         rig->use();

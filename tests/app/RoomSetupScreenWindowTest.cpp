@@ -5,6 +5,7 @@
 
 
 #include "MessageLoop.h"
+#include "SkipOrFail.h"
 #include "RoomLayoutWidget.h"
 #include "RoomSetupScreen.h"
 
@@ -31,7 +32,7 @@ struct RoomSetupWindow : ::testing::Test
     void SetUp() override
     {
         if (! quarveltest::haveDisplay())
-            GTEST_SKIP() << "needs the loopback rig (scripts/run-tests.sh starts it)";
+            QUARVEL_SKIP_OR_FAIL("needs a screen (DISPLAY is not set)");
         window = std::make_unique<Window>();
         window->setVisible (true);
         ASSERT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }, 3000));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MessageLoop.h"
+#include "SkipOrFail.h"
 #include "QuarvelStateMachine.h"
 #include "TamselMainWindow.h"
 #include "TamselSpeakerApp.h"
@@ -15,7 +16,7 @@ protected:
     void SetUp() override
     {
         if (! quarveltest::haveDisplay())
-            GTEST_SKIP() << "needs the loopback rig (scripts/run-tests.sh starts it)";
+            QUARVEL_SKIP_OR_FAIL("needs a screen (DISPLAY is not set)");
     }
 
     // The window asks the running application for its version; an application object that is

@@ -12,7 +12,7 @@ mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 
 # A rig and a screen of its own, whatever this shell had.
-unset QUARVEL_RIG_DIR DISPLAY
+unset QUARVEL_RIG_DIR DISPLAY QUARVEL_REQUIRE_RIG
 bash "$here/measure_walk.sh" "$program" "$here/../../scripts" "$out/walk"
 status=$?
 

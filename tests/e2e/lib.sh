@@ -17,6 +17,10 @@ TITLE_BAR=15
 fail() { echo "$E2E_NAME: FAIL: $*" >&2; exit 1; }
 note() { echo "$E2E_NAME: $*"; }
 
+# Without a display or a sound card given, the scripts start their own. A run that promises both
+# (QUARVEL_REQUIRE_RIG set, as scripts/run-tests.sh does) fails instead: its rig did not come up.
+rig_required() { [ -n "${QUARVEL_REQUIRE_RIG:-}" ] && [ "$QUARVEL_REQUIRE_RIG" != 0 ]; }
+
 now_ms() { local t=${EPOCHREALTIME//[!0-9]/}; echo $((10#$t / 1000)); }
 
 # Zombies count as gone (PID 1 may reap orphans late).
@@ -53,6 +57,7 @@ ensure_display() {
     note "using display $DISPLAY"
     return
   fi
+  rig_required && fail "no display given (DISPLAY is unset), though QUARVEL_REQUIRE_RIG is set"
   local fdfile="$WORK/xvfb.display" start
   : >"$fdfile"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
@@ -194,7 +199,8 @@ SCREEN_REGIONS=("1000x700+0+0"
                 "1000x287+0+0 150x700+850+0"
                 "1000x256+0+0 60x700+940+0")
 
-# Mismatching pixels allowed per region: a few for rounding, far fewer than any two pictures differ by.
+# Mismatching pixels allowed per region: half a percent of it (edges and rounding, beyond the 3 %
+# fuzz per pixel), far fewer than any two screens' pictures differ by.
 region_matches() {   # region_matches SHOTFILE SCREENINDEX REGION -> 0 if it shows that picture there
   local shot=$1 i=$2 region=$3 w h x y dx dy ae limit
   IFS='x+' read -r w h x y <<<"$region"

@@ -22,6 +22,7 @@ OWN_RIG=""
 if [ -n "${QUARVEL_RIG_DIR:-}" ] && [ -f "$QUARVEL_RIG_DIR/env.sh" ]; then
   RIG=$QUARVEL_RIG_DIR
 else
+  rig_required && fail "no rig given (QUARVEL_RIG_DIR), though QUARVEL_REQUIRE_RIG is set"
   RIG="$WORK/rig"
   OWN_RIG=1
   loopcard="$(dirname "$PROGRAM")/tests/rig/loopcard"

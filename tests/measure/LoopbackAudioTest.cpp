@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "SkipOrFail.h"
+
 namespace
 {
 const int kSize = 16384;
@@ -98,7 +100,7 @@ protected:
     void SetUp() override
     {
         if (RigDir() == nullptr)
-            GTEST_SKIP() << "needs the loopback rig (scripts/run-tests.sh starts it)";
+            QUARVEL_SKIP_OR_FAIL("needs the loopback rig (scripts/run-tests.sh starts it)");
         ASSERT_TRUE(SetBell("left", 0, 63, 1));
         ASSERT_TRUE(SetBell("right", 0, 125, 1));
     }

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "SkipOrFail.h"
+
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -106,7 +108,7 @@ class PortAudioLoop : public ::testing::Test {
 protected:
     void SetUp() override {
         if (env("QUARVEL_RIG_DIR").empty())
-            GTEST_SKIP() << "needs the loopback rig (scripts/run-tests.sh starts it)";
+            QUARVEL_SKIP_OR_FAIL("needs the loopback rig (scripts/run-tests.sh starts it)");
         ASSERT_FALSE(env("JACK_DEFAULT_SERVER").empty())
             << "QUARVEL_RIG_DIR is set but the rig's env.sh was not sourced";
         client = env("QUARVEL_RIG_CLIENT").empty() ? "loopcard" : env("QUARVEL_RIG_CLIENT");
