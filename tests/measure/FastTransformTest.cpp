@@ -270,15 +270,16 @@ TEST(FastTransform, FloatingPointModesOfTheCallerAreKept)
     {
         _mm_setcsr((saved & ~0xE040u) | mode.bits);
         CDiscreteFT dft;
-        const bool ok = dft.Initialize(4096, 44100);
-        std::string diffDenormal;
-        std::string diffNoise;
-        if (ok && dft.Transform(denormal.data()))
-            diffDenormal = CompareWithPlain(dft, denormal, 44100);
-        if (ok && dft.Transform(noise.data()))
-            diffNoise = CompareWithPlain(dft, noise, 44100);
+        // The plain reference must run under the same mode: compare before restoring it, assert after.
+        const bool initialized = dft.Initialize(4096, 44100);
+        const bool denormalDone = initialized && dft.Transform(denormal.data());
+        const std::string diffDenormal = denormalDone ? CompareWithPlain(dft, denormal, 44100) : "";
+        const bool noiseDone = initialized && dft.Transform(noise.data());
+        const std::string diffNoise = noiseDone ? CompareWithPlain(dft, noise, 44100) : "";
         _mm_setcsr(saved);
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(initialized) << mode.name;
+        EXPECT_TRUE(denormalDone) << mode.name;
+        EXPECT_TRUE(noiseDone) << mode.name;
         EXPECT_EQ(diffDenormal, "") << mode.name;
         EXPECT_EQ(diffNoise, "") << mode.name;
     }
