@@ -51,15 +51,16 @@ std::vector<float> Generate(NoiseGenerator& generator, int frames)
     return buffer;
 }
 
-// Initialises `generator` and returns the calendar second it was seeded with; retries
-// when the second changed meanwhile, so that the caller knows the seed for certain.
-template <typename Init>
-std::time_t InitializeWithin(Init init)
+// Initialises `generator` afresh and returns the calendar second it was seeded with. A generator
+// seeds itself on its first Initialize only, so when the second changes during that call the
+// attempt is thrown away and a new generator is seeded, until the seed is known for certain.
+std::time_t InitializeWithin(NoiseGenerator& generator, ENoiseType type, ENoiseChannel channel)
 {
     for (;;)
     {
+        generator = NoiseGenerator();
         const std::time_t before = std::time(nullptr);
-        init();
+        EXPECT_TRUE(generator.Initialize(type, channel));
         if (std::time(nullptr) == before)
             return before;
     }
@@ -103,7 +104,7 @@ TEST(NoiseGenerator, ChannelMaskSelectsTheNoisyHalfOfEachFrame)
 TEST(PinkNoise, FollowsTheRowMethodFromTheFirstSamplePastTheIndexWrap)
 {
     NoiseGenerator generator;
-    const std::time_t seeded = InitializeWithin([&] { generator.Initialize(ePinkNoise, eLeftChannel); });
+    const std::time_t seeded = InitializeWithin(generator, ePinkNoise, eLeftChannel);
     std::srand(static_cast<unsigned>(seeded));
     const uint32_t seed = static_cast<uint32_t>(std::rand());
 
