@@ -135,21 +135,16 @@ TEST(IntroScreensTest, StepFour)
 TEST(IntroScreensTest, RoomAnalysisLocksAndUnlocksItsButtons)
 {
     QuarvelRoomAnalysisScreen screen;
-    screen.beginningAnalysis();
-    EXPECT_FALSE(screen.getNextButton()->isEnabled());
-    EXPECT_FALSE(screen.getBackButton()->isEnabled());
-    screen.endingAnalysis();
-    EXPECT_TRUE(screen.getNextButton()->isEnabled());
-    EXPECT_TRUE(screen.getBackButton()->isEnabled());
-}
-
-TEST(IntroScreensTest, ADisabledButtonSendsNothing)
-{
-    QuarvelRoomAnalysisScreen screen;
     ActionRecorder recorder;
     screen.setDelegate(&recorder);
     screen.beginningAnalysis();
+    EXPECT_FALSE(screen.getNextButton()->isEnabled());
+    EXPECT_FALSE(screen.getBackButton()->isEnabled());
     screen.getNextButton()->triggerClick();
     quarveltest::pumpFor(50);
-    EXPECT_TRUE(recorder.actions.empty());
+    EXPECT_TRUE(recorder.actions.empty()) << "a locked button sends nothing";
+
+    screen.endingAnalysis();
+    EXPECT_TRUE(screen.getNextButton()->isEnabled());
+    EXPECT_TRUE(screen.getBackButton()->isEnabled());
 }
