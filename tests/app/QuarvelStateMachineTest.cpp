@@ -266,8 +266,8 @@ TEST_F(QuarvelStateMachineTest, SwitchingTheNoiseBackOnDuringTheLastRunContinues
 
 TEST_F(QuarvelStateMachineTest, ARealNoiseRunEndsThroughTheEngine)
 {
-    // Without a sound device the run fails at once, with the rig it plays 2.5 s: either way its
-    // "finishMeasure" must come back through the engine and end the noise.
+    // JACK points at no server here (see above), so the run finds no device and fails at once;
+    // its "finishMeasure" must still come back through the engine and end the noise.
     goTo(5);
     auto* five = machine->getStepFive();
     MessageRecorder engineMessages;
