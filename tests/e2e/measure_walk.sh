@@ -38,6 +38,7 @@ if [ -n "${QUARVEL_RIG_DIR:-}" ] && [ -f "$QUARVEL_RIG_DIR/env.sh" ]; then
   RIG=$QUARVEL_RIG_DIR
   note "using the rig in $RIG"
 else
+  rig_required && fail "no rig given (QUARVEL_RIG_DIR), though QUARVEL_REQUIRE_RIG is set"
   RIG="$WORK/rig"
   OWN_RIG=1
   loopcard="$(dirname "$PROGRAM")/tests/rig/loopcard"
@@ -282,6 +283,7 @@ read -r n tx ty bx by <<<"$(curve_points "$WORK/popup-graph.png" blue)"
 [ "$n" -gt 400 ] || fail "no simulated curve in the EQ calculator (screenshot $SHOT)"
 dip_before=$(hz_at "$bx" 609 20 300)
 note "EQ calculator at 40 Hz: the curve's dip is at $dip_before Hz"
+[ "$dip_before" -ge 34 ] && [ "$dip_before" -le 47 ] || fail "the curve's dip is at $dip_before Hz with the knob at 40 Hz (screenshot $SHOT)"
 
 # Type 100 into the frequency spinner.
 xdotool mousemove --sync $((DX + POPUP_X + FREQ_BOX_X)) $((DY + POPUP_Y + FREQ_BOX_Y)) click 1
