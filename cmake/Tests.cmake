@@ -30,4 +30,12 @@ function(quarvel_add_gtest name)
   file(WRITE ${props_file}
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\" ${lock})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
+  # quarvel_tests_<label> builds the binaries of one label only (the ThreadSanitizer run needs
+  # just "threads").
+  foreach(label IN LISTS T_LABELS)
+    if(NOT TARGET quarvel_tests_${label})
+      add_custom_target(quarvel_tests_${label})
+    endif()
+    add_dependencies(quarvel_tests_${label} ${name})
+  endforeach()
 endfunction()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite headless: a JACK loopback "sound card" and a
 # virtual X screen are started for the run and stopped afterwards, also on failure.
-# Then the suite runs again under AddressSanitizer + UndefinedBehaviorSanitizer, and the tests of
-# the audio threads under ThreadSanitizer.
+# Then scripts/run-app.sh builds the program alone and starts it on that screen, the suite runs
+# again under AddressSanitizer + UndefinedBehaviorSanitizer, and the tests of the audio threads
+# under ThreadSanitizer. Each stage prints how long it took.
 # Usage: scripts/run-tests.sh     (BUILD_DIR=... moves the build folders; SANITIZERS=0 skips those runs)
 set -euo pipefail
 
@@ -11,19 +12,53 @@ build="${BUILD_DIR:-$root/build}"
 jobs="${JOBS:-2}"
 cd "$root"
 
+# This run provides the rig and the screen: a test that would skip for want of them fails.
+export QUARVEL_REQUIRE_RIG=1
+
+run_t0=$SECONDS
+stage_t0=$SECONDS
+stage_name=""
+stage() {   # stage NAME: ends the previous stage's timing and starts the next
+  [ -z "$stage_name" ] || echo "== stage $stage_name took $((SECONDS - stage_t0)) s"
+  stage_name=$1
+  stage_t0=$SECONDS
+  [ -z "$stage_name" ] || echo "== $stage_name"
+}
+
+stage "Packages"
 "$root/scripts/install-deps.sh" test
 
 # Relative paths in ccache's keys let any clone of the project reuse the cache.
 export CCACHE_BASEDIR="$root"
 
-configure_and_build() {   # <dir> <cmake args...>
+configure() {   # configure <dir> <cmake args...>
   local dir="$1"; shift
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
 }
 
-configure_and_build "$build"
+# ctest counts a test that skipped itself as passed. Here a skip means a part of the suite did
+# not run: the stage fails.
+run_ctest() {   # run_ctest <dir> <ctest args...>
+  local dir="$1"; shift
+  local out="$dir/ctest-output.txt" rc=0
+  ctest --test-dir "$dir" --output-on-failure "$@" 2>&1 | tee "$out" || rc=1
+  if grep -q '(Skipped)$' "$out"; then
+    echo "== These tests skipped themselves, which this run does not allow:"
+    grep '(Skipped)$' "$out"
+    rc=1
+  fi
+  if grep -q '^No tests were found' "$out"; then
+    echo "== ctest found no tests in $dir"
+    rc=1
+  fi
+  return $rc
+}
 
+stage "Build"
+configure "$build" -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=ON
+cmake --build "$build" -j "$jobs"
+
+stage "Rig start"
 rigdir="$(mktemp -d "${TMPDIR:-/tmp}/quarvel-rig.XXXXXX")"
 cleanup() { "$root/scripts/rig.sh" stop "$rigdir" || true; rm -rf "$rigdir"; }
 trap cleanup EXIT
@@ -36,8 +71,14 @@ source "$rigdir/env.sh"
 export CTEST_PARALLEL_LEVEL=1
 
 status=0
-echo "== Test suite"
-ctest --test-dir "$build" --output-on-failure --timeout 600 || status=1
+stage "Test suite"
+run_ctest "$build" --timeout 600 || status=1
+
+# The program as a user on a machine with a display gets it: run-app.sh configures and builds it
+# in a folder of its own, without the tests, and starts it on the rig's screen.
+stage "Program started by run-app.sh on the screen"
+"$root/tests/e2e/run_app_on_display.sh" "$root/scripts" "$build-app" "$build/tests/e2e/work/run_app_on_display" \
+  || status=1
 
 if [ "${SANITIZERS:-1}" != "0" ]; then
   export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:suppressions=$root/tests/sanitizers/lsan.supp"
@@ -45,13 +86,22 @@ if [ "${SANITIZERS:-1}" != "0" ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
 
-  echo "== Test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
-  configure_and_build "$build-asan" -DQUARVEL_SANITIZE=address,undefined -DQUARVEL_BUILD_BENCH=OFF
-  ctest --test-dir "$build-asan" --output-on-failure --timeout 900 -LE e2e || status=1
+  stage "Build under AddressSanitizer + UndefinedBehaviorSanitizer"
+  configure "$build-asan" -DQUARVEL_SANITIZE=address,undefined -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=OFF
+  cmake --build "$build-asan" -j "$jobs"
+  stage "Test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
+  run_ctest "$build-asan" --timeout 900 -LE e2e || status=1
 
-  echo "== Audio thread tests under ThreadSanitizer"
-  configure_and_build "$build-tsan" -DQUARVEL_SANITIZE=thread -DQUARVEL_BUILD_BENCH=OFF
-  ctest --test-dir "$build-tsan" --output-on-failure --timeout 900 -L threads || status=1
+  # Only the binaries of the "threads" tests: the others would be built for nothing. ctest lists
+  # the unbuilt ones without labels, so -L threads leaves them out.
+  stage "Build of the audio thread tests under ThreadSanitizer"
+  configure "$build-tsan" -DQUARVEL_SANITIZE=thread -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=OFF
+  cmake --build "$build-tsan" -j "$jobs" --target quarvel_tests_threads
+  stage "Audio thread tests under ThreadSanitizer"
+  run_ctest "$build-tsan" --timeout 900 -L threads || status=1
 fi
 
+stage ""
+echo "== all stages took $((SECONDS - run_t0)) s"
+[ $status -eq 0 ] && echo "== PASSED" || echo "== FAILED"
 exit $status
