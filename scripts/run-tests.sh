@@ -42,9 +42,10 @@ run_ctest() {   # run_ctest <dir> <ctest args...>
   local dir="$1"; shift
   local out="$dir/ctest-output.txt" rc=0
   ctest --test-dir "$dir" --output-on-failure "$@" 2>&1 | tee "$out" || rc=1
-  if grep -q '(Skipped)$' "$out"; then
+  # The summary lists them as "<number> - <name> (Skipped)".
+  if grep -qE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$out"; then
     echo "== These tests skipped themselves, which this run does not allow:"
-    grep '(Skipped)$' "$out"
+    grep -E '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$out"
     rc=1
   fi
   if grep -q '^No tests were found' "$out"; then
