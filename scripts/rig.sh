@@ -108,6 +108,7 @@ name_of_slot() { echo "qrig_$(id -u)_$1"; }
 
 # Sets NAME, SLOT and NAME_FD (the name's lock, held open for jackd to inherit). The state
 # directory's last slot comes first, so a restarted rig takes over its own killed server's entry.
+# The lock file names the name's last jackd: JACK counts it as running until it is reaped.
 take_server_name() {
   mkdir -p -m 700 "$LOCK_DIR" 2>/dev/null || true
   [ -d "$LOCK_DIR" ] && [ -O "$LOCK_DIR" ] || die "cannot keep the server names' locks in $LOCK_DIR"
@@ -118,11 +119,14 @@ take_server_name() {
     exec {NAME_FD}>>"$LOCK_DIR/slot$s.lock"
     if flock -n "$NAME_FD"; then
       NAME=$(name_of_slot "$s")
-      if ! jack_answers "$NAME"; then
+      if our_pid "$LOCK_DIR/slot$s.lock"; then
+        log "the last server named $NAME ($PID) has not been reaped yet; trying the next name"
+      elif jack_answers "$NAME"; then
+        log "a JACK server named $NAME runs without a rig's lock; trying the next name"
+      else
         SLOT=$s
         return 0
       fi
-      log "a JACK server named $NAME runs without a rig's lock; trying the next name"
     fi
     exec {NAME_FD}>&-
   done
@@ -250,8 +254,9 @@ cmd_start() {
   jackd --no-realtime -n "$name" -d dummy -r 44100 -p 1024 -C 0 -P 0 \
     </dev/null >"$STATE/jackd.log" 2>&1 &
   write_pidfile "$JACKD_PID" $!
-  exec {NAME_FD}>&-   # jackd holds the name's lock from here on
   local pid=$! deadline phases=""
+  write_pidfile "$LOCK_DIR/slot$SLOT.lock" "$pid"
+  exec {NAME_FD}>&-   # jackd holds the name's lock from here on
   now_ms; deadline=$((NOW + WAIT_MS))
   until jack_answers "$name"; do
     is_running "$pid" || jackd_failed "jackd exited"
