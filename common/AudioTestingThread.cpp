@@ -4,26 +4,27 @@
 #include <new>
 #include <utility>
 
+#include "FaultSwitch.h"
 #include "MeasureAudio.h"
 
 AudioTestingThread::AudioTestingThread(SpeakerSetting& resultsToFill, QuarvelAudioEngine::Speaker speakerToMeasure)
     : juce::Thread("TestingThread"),
       speaker(speakerToMeasure),
-      results(resultsToFill)
+      lingerAfterEnd(quarvel::faultSwitchOn("worker-lingers")),
+      results(&resultsToFill)
 {
     juce::Logger::writeToLog("AudioTestingThread created...");
 }
 
 AudioTestingThread::~AudioTestingThread()
 {
-    // The engine normally deletes a thread that has ended; never kill one by force here, it
-    // could be inside the audio library.
-    if (isThreadRunning())
-    {
-        signalThreadShouldExit();
-        waitForThreadToExit(500);
-    }
     juce::Logger::writeToLog("AudioTestingThread destroyed...");
+}
+
+void AudioTestingThread::releaseRecord()
+{
+    const juce::ScopedLock lock(resultsLock);
+    results = nullptr;
 }
 
 int AudioTestingThread::getResultCode() const
@@ -103,15 +104,18 @@ void AudioTestingThread::run()
 
     juce::Logger::writeToLog("measurement completed.");
 
-    // Shut-down asked us to stop: leave the record alone and say nothing more.
-    if (threadShouldExit())
-        return;
-
-    if (resultCode == 0)
     {
-        juce::Logger::writeToLog("Setting settings with test results.");
+        // Shut-down asked us to stop: leave the record alone and say nothing more. Checked
+        // under the lock, so an owner that has released the record never sees it written.
         const juce::ScopedLock lock(resultsLock);
-        results.setSettings(frequency, q, depth, spectrum.get());
+        if (threadShouldExit() || results == nullptr)
+            return;
+
+        if (resultCode == 0)
+        {
+            juce::Logger::writeToLog("Setting settings with test results.");
+            results->setSettings(frequency, q, depth, spectrum.get());
+        }
     }
 
     juce::Logger::writeToLog("Freeing buffers.");
@@ -119,4 +123,9 @@ void AudioTestingThread::run()
 
     juce::Logger::writeToLog("Finishing test.");
     sendActionMessage(QuarvelAudioEngine::sFinishAudio);
+
+    // A thread that is slow to return after its last message (a loaded machine) must not
+    // change the outcome its owner reads.
+    if (lingerAfterEnd)
+        juce::Thread::sleep(1500);
 }

@@ -12,16 +12,23 @@ class AudioTestingThread : public juce::Thread,
 {
 public:
     AudioTestingThread(SpeakerSetting& results, QuarvelAudioEngine::Speaker speaker);
+    /** Only for a thread that has ended (see WorkerThreadDeleter). */
     ~AudioTestingThread() override;
 
     void run() override;
 
-    /** 0 after a successful measurement; 3 until the driver has returned. */
+    /** 0 after a successful measurement; 3 until the driver has returned. Settled before
+        "finishMeasure" is sent. */
     int getResultCode() const;
+
+    /** From now on the thread leaves the record alone, wherever its run is; for an owner that
+        goes away while the run may still go on. */
+    void releaseRecord();
 
 private:
     juce::CriticalSection resultsLock;
     std::atomic<int> resultCode { 3 };
     QuarvelAudioEngine::Speaker speaker;
-    SpeakerSetting& results;
+    const bool lingerAfterEnd;
+    SpeakerSetting* results; // guarded by resultsLock; nullptr once released
 };

@@ -14,13 +14,6 @@ LevelTestingThread::LevelTestingThread()
 
 LevelTestingThread::~LevelTestingThread()
 {
-    // The engine normally deletes a thread that has ended; never kill one by force here, it
-    // could be inside the audio library.
-    if (isThreadRunning())
-    {
-        signalThreadShouldExit();
-        waitForThreadToExit(500);
-    }
     juce::Logger::writeToLog("LevelTestingThread destroyed...");
 }
 

@@ -8,6 +8,7 @@ class LevelTestingThread : public juce::Thread,
 {
 public:
     LevelTestingThread();
+    /** Only for a thread that has ended (see WorkerThreadDeleter). */
     ~LevelTestingThread() override;
 
     void run() override;

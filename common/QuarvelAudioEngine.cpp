@@ -18,18 +18,8 @@ namespace
 QuarvelAudioEngine* s_engineInstance = nullptr;
 
 constexpr int kSpectrumSize = 16384;
-constexpr int kStopTimeoutMs = 500;
 constexpr int kShutdownPollMs = 100;
 constexpr int kShutdownMaxPasses = 500;
-
-// A worker cannot be interrupted inside the driver call, and juce::Thread::stopThread kills a
-// thread that misses its time-out, which would tear it down in the middle of the audio library.
-// So a stop only asks and waits; the callers make sure the worker has finished or is finishing.
-bool askToStopAndWait(juce::Thread& thread, int timeoutMs)
-{
-    thread.signalThreadShouldExit();
-    return thread.waitForThreadToExit(timeoutMs);
-}
 
 // Bounded wait at shut-down: a measurement notices the exit request only once its capture ends,
 // a noise run ends by itself when its noise has played.
@@ -43,25 +33,6 @@ void waitForWorker(juce::Thread& thread)
         if (++passes > kShutdownMaxPasses)
             break;
     }
-}
-
-// Unregisters and deletes a worker that has ended or is ending (or, at shut-down, has been
-// waited for already). One that is still inside the driver after that is left to finish on its
-// own: it was asked to exit, so it no longer touches the result record, and nobody listens to it
-// any more. Killing it instead would leave the audio library in an undefined state.
-template <typename Worker>
-void retireWorker(std::unique_ptr<Worker>& worker, juce::ActionListener* listener, bool waitBounded)
-{
-    worker->removeActionListener(listener);
-    if (! askToStopAndWait(*worker, kStopTimeoutMs) && waitBounded)
-        waitForWorker(*worker);
-    if (worker->isThreadRunning())
-    {
-        juce::Logger::writeToLog("Engine: a worker thread did not end, leaving it behind.");
-        worker.release();
-        return;
-    }
-    worker.reset();
 }
 } // namespace
 
@@ -83,126 +54,123 @@ QuarvelAudioEngine::QuarvelAudioEngine() = default;
 QuarvelAudioEngine::~QuarvelAudioEngine()
 {
     // A queued run never starts once shut-down has begun.
-    pending = Pending::None;
+    queued.clear();
 
     if (testThread != nullptr)
-    {
         waitForWorker(*testThread);
-        retireWorker(testThread, this, false);
-    }
-
     if (levelThread != nullptr)
-    {
         waitForWorker(*levelThread);
-        retireWorker(levelThread, this, false);
-    }
+
+    // A worker still inside the driver now is left to finish on its own (see
+    // WorkerThreadDeleter): it was asked to exit and has let go of the record, and nobody
+    // listens to it any more. Killing it would leave the audio library in an undefined state.
+    retireWorkers();
 
     if (s_engineInstance == this)
         s_engineInstance = nullptr;
 }
 
-bool QuarvelAudioEngine::anyWorkerRunning() const
+bool QuarvelAudioEngine::isQueued(Run run) const
 {
-    return (testThread != nullptr && testThread->isThreadRunning())
-           || (levelThread != nullptr && levelThread->isThreadRunning());
-}
-
-bool QuarvelAudioEngine::workerBusy() const
-{
-    // A worker whose "finishMeasure" has arrived is only returning from run().
-    return anyWorkerRunning() && ! workerFinishing;
+    for (const auto& r : queued)
+        if (r.run == run)
+            return true;
+    return false;
 }
 
 bool QuarvelAudioEngine::isTesting() const
 {
-    return pending == Pending::Test || (testThread != nullptr && testThread->isThreadRunning());
+    return running == Run::Test || isQueued(Run::Test);
 }
 
 bool QuarvelAudioEngine::isLevelTesting() const
 {
-    return pending == Pending::Level || (levelThread != nullptr && levelThread->isThreadRunning());
+    return running == Run::Level || isQueued(Run::Level);
 }
 
 bool QuarvelAudioEngine::hasValidTestResults() const
 {
-    return pending != Pending::Test
-           && testThread != nullptr
-           && ! testThread->isThreadRunning()
-           && testThread->getResultCode() == 0;
+    return resultsValid && ! isTesting();
 }
 
 void QuarvelAudioEngine::startTests(Speaker speaker)
 {
     juce::Logger::writeToLog("Engine: starting test thread.");
-
-    // Only one worker may drive the sound card. A request that comes while one still plays
-    // starts as soon as that one has ended; its "finishMeasure" is then not passed on, so
-    // whoever waits sees exactly one end, that of the run it asked for.
-    if (workerBusy())
-    {
-        pending = Pending::Test;
-        pendingSpeaker = speaker;
-        return;
-    }
-
-    launchTestThread(speaker);
+    request({ Run::Test, speaker });
 }
 
 void QuarvelAudioEngine::startLevelTests()
 {
     juce::Logger::writeToLog("Engine: starting level test thread.");
+    request({ Run::Level, Both });
+}
 
-    if (workerBusy())
+void QuarvelAudioEngine::request(Request next)
+{
+    // Only one worker may drive the sound card. A request that comes while a run goes on waits
+    // for that run's end, which is relayed like any other.
+    if (running != Run::None)
     {
-        if (pending == Pending::None)
-            pending = Pending::Level;
+        queued.push_back(next);
         return;
     }
+    launch(next);
+}
 
-    launchLevelThread();
+void QuarvelAudioEngine::launch(const Request& next)
+{
+    // Every earlier worker has sent its "finishMeasure" and is at most returning from run().
+    retireWorkers();
+    running = next.run;
+    if (next.run == Run::Test)
+        launchTestThread(next.speaker);
+    else
+        launchLevelThread();
+}
+
+void QuarvelAudioEngine::retireWorkers()
+{
+    if (testThread != nullptr)
+    {
+        testThread->removeActionListener(this);
+        testThread->releaseRecord();
+        testThread.reset();
+    }
+    if (levelThread != nullptr)
+    {
+        levelThread->removeActionListener(this);
+        levelThread.reset();
+    }
 }
 
 void QuarvelAudioEngine::launchTestThread(Speaker speaker)
 {
-    if (testThread != nullptr)
-        retireWorker(testThread, this, true);
-
-    if (levelThread != nullptr && levelThread->isThreadRunning())
-        retireWorker(levelThread, this, true);
-
-    workerFinishing = false;
-    testThread = std::make_unique<AudioTestingThread>(testResults, speaker);
+    resultsValid = false;
+    testThread.reset(new AudioTestingThread(testResults, speaker));
     testThread->addActionListener(this);
-    testThread->startThread();
+    if (! testThread->startThread())
+    {
+        // No thread, no run: its end still has to reach whoever waits for it.
+        juce::Logger::writeToLog("Engine: could not start a worker thread.");
+        testThread->sendActionMessage(sFinishAudio);
+        return;
+    }
 
     juce::Logger::writeToLog("Engine: tests started.");
 }
 
 void QuarvelAudioEngine::launchLevelThread()
 {
-    if (levelThread != nullptr)
-        retireWorker(levelThread, this, true);
-
-    if (testThread != nullptr && testThread->isThreadRunning())
-        askToStopAndWait(*testThread, kStopTimeoutMs);
-
-    workerFinishing = false;
-    levelThread = std::make_unique<LevelTestingThread>();
+    levelThread.reset(new LevelTestingThread());
     levelThread->addActionListener(this);
-    levelThread->startThread();
+    if (! levelThread->startThread())
+    {
+        juce::Logger::writeToLog("Engine: could not start a worker thread.");
+        levelThread->sendActionMessage(sFinishAudio);
+        return;
+    }
 
     juce::Logger::writeToLog("Engine: level tests started.");
-}
-
-void QuarvelAudioEngine::launchPending()
-{
-    const auto what = pending;
-    pending = Pending::None;
-
-    if (what == Pending::Test)
-        launchTestThread(pendingSpeaker);
-    else if (what == Pending::Level)
-        launchLevelThread();
 }
 
 SpeakerSetting* QuarvelAudioEngine::getTestResults()
@@ -245,25 +213,29 @@ juce::Array<float> QuarvelAudioEngine::getSimulatedEQCurve(int frequency, int q,
 
 void QuarvelAudioEngine::actionListenerCallback(const juce::String& message)
 {
-    if (message == sFinishAudio)
+    if (message != sFinishAudio)
     {
-        workerFinishing = true;
+        sendActionMessage(message);
+        return;
+    }
 
-        if (testThread != nullptr)
-        {
-            juce::Logger::writeToLog("Engine: stopping test thread.");
-            // The measurement has sent its last message and is returning (or ended long ago).
-            askToStopAndWait(*testThread, kStopTimeoutMs);
-        }
-
-        if (pending != Pending::None)
-        {
-            // The queued run takes over from the one that just ended, and this end is not
-            // passed on (see startTests).
-            launchPending();
-            return;
-        }
+    // The worker settled its result code and wrote the record before it sent this, so the
+    // outcome is read here, not guessed from whether its thread has returned yet.
+    const Run ended = running;
+    running = Run::None;
+    if (ended == Run::Test && testThread != nullptr)
+    {
+        juce::Logger::writeToLog("Engine: stopping test thread.");
+        resultsValid = testThread->getResultCode() == 0;
+        testThread->signalThreadShouldExit();
     }
 
     sendActionMessage(message);
+
+    if (! queued.empty())
+    {
+        const Request next = queued.front();
+        queued.pop_front();
+        launch(next);
+    }
 }

@@ -2,10 +2,11 @@
 // last measurement's result record and relays the workers' messages to the user interface.
 #pragma once
 
-#include <memory>
+#include <deque>
 #include <juce_events/juce_events.h>
 
 #include "SpeakerSetting.h"
+#include "WorkerThreadDeleter.h"
 
 class AudioTestingThread;
 class LevelTestingThread;
@@ -34,13 +35,16 @@ public:
 
     ~QuarvelAudioEngine() override;
 
-    /** True while a measurement runs (or is queued behind a running worker). */
+    /** True from a measurement's start request until its "finishMeasure" is relayed. */
     bool isTesting() const;
-    /** True while a noise run plays (or is queued behind a running worker). */
+    /** True from a noise run's start request until its "finishMeasure" is relayed. */
     bool isLevelTesting() const;
-    /** True only after a measurement that ended with result code 0. */
+    /** True only after a measurement that ended with result code 0; settled when its
+        "finishMeasure" is relayed. */
     bool hasValidTestResults() const;
 
+    /** Runs play one after another in the order they were asked for, and each ends with
+        exactly one relayed "finishMeasure", a failed run too. */
     void startTests(Speaker speaker);
     void startLevelTests();
 
@@ -60,29 +64,36 @@ public:
 private:
     QuarvelAudioEngine();
 
-    enum class Pending
+    enum class Run
     {
         None,
         Level,
         Test
     };
 
-    bool anyWorkerRunning() const;
-    bool workerBusy() const;
+    struct Request
+    {
+        Run run;
+        Speaker speaker;
+    };
+
+    bool isQueued(Run run) const;
+    void request(Request next);
+    void launch(const Request& next);
     void launchTestThread(Speaker speaker);
     void launchLevelThread();
-    void launchPending();
+    void retireWorkers();
 
     SpeakerSetting testResults;
     mutable juce::Array<float> measuredFreqs;
-    std::unique_ptr<AudioTestingThread> testThread;
-    std::unique_ptr<LevelTestingThread> levelThread;
+    WorkerPtr<AudioTestingThread> testThread;
+    WorkerPtr<LevelTestingThread> levelThread;
 
-    // A start request that arrived while a worker was still playing; it starts when that one ends.
-    Pending pending = Pending::None;
-    Speaker pendingSpeaker = Left;
-    // Set when the running worker's "finishMeasure" has arrived, cleared when a worker starts.
-    bool workerFinishing = false;
+    // What runs, and what waits for it, as far as the message thread knows: a run counts until
+    // its "finishMeasure" has arrived here, however long its thread then takes to return.
+    Run running = Run::None;
+    std::deque<Request> queued;
+    bool resultsValid = false;
 
     JUCE_DECLARE_NON_COPYABLE(QuarvelAudioEngine)
 };

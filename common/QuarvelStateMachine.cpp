@@ -1,5 +1,7 @@
 #include "QuarvelStateMachine.h"
 
+#include <algorithm>
+
 #include "QuarvelAudioEngine.h"
 #include "QuarvelRoomAnalysisScreen.h"
 #include "QuarvelSpeakerHeightScreen.h"
@@ -97,14 +99,17 @@ void QuarvelStateMachine::handleStateAction(StateAction action)
             {
                 if (stepFive->isPlayingNoise())
                     stepFive->setIsPlayingNoise(false);
-                else if (noiseRunPending)
-                    stepFive->setIsPlayingNoise(true); // the run still playing simply carries on
+                else if (isNoiseRunPending())
+                    stepFive->beginningNoise(); // the run still playing simply carries on
                 else
                     testAudioLevels();
             }
             else if (state == 6)
             {
-                startMeasurement();
+                if (isMeasurementPending())
+                    stepSix->beginningAnalysis(); // the screen waits for the one still going
+                else
+                    startMeasurement();
             }
             break;
 
@@ -124,21 +129,37 @@ void QuarvelStateMachine::handleStateAction(StateAction action)
     sendActionMessage(sStateChangedMessage);
 }
 
+bool QuarvelStateMachine::isAwaiting(Run run) const
+{
+    return std::find(awaitedRuns.begin(), awaitedRuns.end(), run) != awaitedRuns.end();
+}
+
+bool QuarvelStateMachine::isNoiseRunPending() const
+{
+    return isAwaiting(Run::Noise);
+}
+
+bool QuarvelStateMachine::isMeasurementPending() const
+{
+    return isAwaiting(Run::Measurement);
+}
+
+void QuarvelStateMachine::awaitRun(Run run)
+{
+    awaitedRuns.push_back(run);
+    QuarvelAudioEngine::getInstance()->addActionListener(this);
+}
+
 void QuarvelStateMachine::testAudioLevels()
 {
     stepFive->beginningNoise();
-    noiseRunPending = true;
-    auto* engine = QuarvelAudioEngine::getInstance();
-    engine->addActionListener(this);
-    engine->startLevelTests();
+    awaitRun(Run::Noise);
+    QuarvelAudioEngine::getInstance()->startLevelTests();
 }
 
 void QuarvelStateMachine::startMeasurement()
 {
     stepSix->beginningAnalysis();
-
-    auto* engine = QuarvelAudioEngine::getInstance();
-    engine->addActionListener(this);
 
     QuarvelAudioEngine::Speaker speaker = QuarvelAudioEngine::Both;
     if (stepSix->getIsCheckingLeft())
@@ -146,26 +167,33 @@ void QuarvelStateMachine::startMeasurement()
     else if (stepSix->getIsCheckingRight())
         speaker = QuarvelAudioEngine::Right;
 
-    engine->startTests(speaker);
+    awaitRun(Run::Measurement);
+    QuarvelAudioEngine::getInstance()->startTests(speaker);
+}
+
+void QuarvelStateMachine::noiseRunEnded()
+{
+    // With the noise still switched on, the next run follows at once, but only on its screen.
+    if (state == 5 && stepFive->isPlayingNoise())
+        testAudioLevels();
+    else
+        stepFive->endingNoise();
 }
 
 void QuarvelStateMachine::actionListenerCallback(const juce::String& message)
 {
-    if (message != QuarvelAudioEngine::sFinishAudio)
+    if (message != QuarvelAudioEngine::sFinishAudio || awaitedRuns.empty())
         return;
 
-    QuarvelAudioEngine::getInstance()->removeActionListener(this);
-    noiseRunPending = false;
+    const Run ended = awaitedRuns.front();
+    awaitedRuns.pop_front();
+    if (awaitedRuns.empty())
+        QuarvelAudioEngine::getInstance()->removeActionListener(this);
 
-    if (state == 5)
-    {
-        if (stepFive->isPlayingNoise())
-            testAudioLevels();
-        else
-            stepFive->endingNoise();
-    }
-    else if (state == 6)
-    {
+    // A screen that started a run is unlocked by its end wherever the wizard is by then;
+    // otherwise it would stay locked for good.
+    if (ended == Run::Noise)
+        noiseRunEnded();
+    else
         stepSix->endingAnalysis();
-    }
 }

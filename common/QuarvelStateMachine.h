@@ -1,6 +1,7 @@
 // The wizard controller: owns the seven screens, moves along them on the screens' actions,
 // starts the noise check and the speaker measurement, and tells the window when to swap screens.
 #pragma once
+#include <deque>
 #include <functional>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,7 +43,9 @@ public:
     int getState() const { return state; }
 
     /** True from the start of a noise run until its "finishMeasure" has arrived. */
-    bool isNoiseRunPending() const { return noiseRunPending; }
+    bool isNoiseRunPending() const;
+    /** True from the start of a measurement until its "finishMeasure" has arrived. */
+    bool isMeasurementPending() const;
 
     QuarvelSplashScreen* getSplashScreen() const { return splashScreen; }
     RoomSetupScreen* getRoomSetupScreen() const { return roomSetupScreen; }
@@ -53,8 +56,17 @@ public:
     StepSix* getStepSix() const { return stepSix; }
 
 private:
+    enum class Run
+    {
+        Noise,
+        Measurement
+    };
+
     juce::Component* componentForState(int s) const;
     void startMeasurement();
+    void awaitRun(Run run);
+    bool isAwaiting(Run run) const;
+    void noiseRunEnded();
 
     int state = 0;
     QuarvelSplashScreen* splashScreen = nullptr;
@@ -65,9 +77,11 @@ private:
     StepFive* stepFive = nullptr;
     StepSix* stepSix = nullptr;
 
-    // A noise run cannot be cut short; while one is still playing, switching the noise back on
-    // must not start a second run next to it.
-    bool noiseRunPending = false;
+    // The runs asked of the engine whose "finishMeasure" has not come yet, oldest first. The
+    // engine plays them in that order and ends each with exactly one "finishMeasure", so each
+    // end belongs to the oldest. A run cannot be cut short; while one is still going, asking
+    // for the same again must not start a second one.
+    std::deque<Run> awaitedRuns;
 
     std::function<void()> quitFunction;
 

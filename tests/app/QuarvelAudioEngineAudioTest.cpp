@@ -277,7 +277,7 @@ TEST_F(EngineAudioTest, NoiseRunsBackToBack)
 }
 
 // Noise switched off and on again while a run still plays: the next run starts when this one
-// has ended, never beside it, and whoever waits sees one end only, that of the run it asked for.
+// has ended, never beside it, and each run's end is passed on, in turn.
 TEST_F(EngineAudioTest, NoiseAskedForDuringARunFollowsIt)
 {
     engine->startLevelTests();
@@ -286,21 +286,53 @@ TEST_F(EngineAudioTest, NoiseAskedForDuringARunFollowsIt)
 
     engine->startLevelTests();
     EXPECT_TRUE(engine->isLevelTesting());
-    ASSERT_TRUE(pumpUntil([&] { return recorder.messages.size() > 1; }, 10000)) << joined(logger.lines());
+    ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 0; }, 10000)) << joined(logger.lines());
+    EXPECT_TRUE(engine->isLevelTesting()) << "the second run was forgotten";
+    ASSERT_TRUE(pumpUntil([&] { return recorder.messages.size() > 2; }, 10000)) << joined(logger.lines());
     const auto secondStart = juce::Time::getMillisecondCounter();
-    EXPECT_EQ(recorder.finishes, 0) << "the first run's end was passed on";
     EXPECT_GT(secondStart - firstStart, 2000u) << "the second run did not wait for the first";
 
-    ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 0; }, kRunTimeoutMs));
+    ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 1; }, kRunTimeoutMs));
     quarveltest::pumpFor(300);
-    EXPECT_EQ(joined(recorder.messages),
-              joined({ "MEASURING OUTPUT LEVEL...", "MEASURING OUTPUT LEVEL...", "finishMeasure" }));
+    EXPECT_EQ(joined(recorder.messages), joined({ "MEASURING OUTPUT LEVEL...", "finishMeasure",
+                                                  "MEASURING OUTPUT LEVEL...", "finishMeasure" }));
     EXPECT_FALSE(engine->isLevelTesting());
 
     // The first thread was gone before the second was made.
     EXPECT_TRUE(inOrder(logger.lines(), { "LevelTestingThread created...", "LevelTestingThread running...",
                                           "Engine: starting level test thread.", "LevelTestingThread destroyed...",
                                           "LevelTestingThread created...", "Engine: level tests started." }));
+}
+
+// A measurement thread that is slow to return after its end (a loaded machine) changes nothing:
+// when "finishMeasure" arrives, the good result is already there to be read.
+TEST_F(EngineAudioTest, GoodMeasurementIsValidWhenItsEndArrives)
+{
+    struct AtTheEnd : juce::ActionListener
+    {
+        void actionListenerCallback(const juce::String& message) override
+        {
+            if (message != QuarvelAudioEngine::sFinishAudio)
+                return;
+            ended = true;
+            auto* e = QuarvelAudioEngine::getInstance();
+            valid = e->hasValidTestResults();
+            record = e->getTestResults() != nullptr;
+        }
+        bool ended = false, valid = false, record = false;
+    } atTheEnd;
+
+    engine->addActionListener(&atTheEnd);
+    setenv("QUARVEL_TEST_FAULTS", "worker-lingers", 1);
+    engine->startTests(QuarvelAudioEngine::Left);
+    unsetenv("QUARVEL_TEST_FAULTS");
+    const bool ended = pumpUntil([&] { return atTheEnd.ended; }, kRunTimeoutMs);
+    engine->removeActionListener(&atTheEnd);
+    ASSERT_TRUE(ended) << joined(logger.lines());
+
+    EXPECT_TRUE(atTheEnd.valid) << joined(logger.lines());
+    EXPECT_TRUE(atTheEnd.record);
+    EXPECT_TRUE(logger.contains("Setting settings with test results."));
 }
 
 // Quitting during a run waits for it; the thread's closing lines are in the log when quit()
@@ -328,7 +360,7 @@ TEST_F(EngineAudioTest, QuitWaitsForTheRunningWorker)
             engine->startLevelTests();
         ASSERT_TRUE(pumpUntil([&] { return recorder.messages.size() > 0; }, 5000));
 
-        engine->removeActionListener(&recorder);
+        // The recorder stays registered: quitting must not pass on an end.
         const auto t0 = juce::Time::getMillisecondCounter();
         QuarvelAudioEngine::quit();
         const auto waited = juce::Time::getMillisecondCounter() - t0;
@@ -346,10 +378,12 @@ TEST_F(EngineAudioTest, QuitWaitsForTheRunningWorker)
             EXPECT_FALSE(lines.contains("Setting settings with test results."));
             EXPECT_FALSE(lines.contains("Finishing test."));
         }
-        quarveltest::pumpFor(200);
-        EXPECT_EQ(recorder.finishes, 0);
-
+        // Nor may anything of the old run reach the next engine.
         engine = QuarvelAudioEngine::getInstance();
         engine->addActionListener(&recorder);
+        quarveltest::pumpFor(200);
+        EXPECT_EQ(joined(recorder.messages), joined({ c.measurement ? "MEASURING LEFT SPEAKER..." : "MEASURING OUTPUT LEVEL..." }));
+        EXPECT_FALSE(engine->isTesting());
+        EXPECT_FALSE(engine->isLevelTesting());
     }
 }

@@ -6,6 +6,7 @@
 
 #include "EngineTestSupport.h"
 #include "QuarvelAudioEngine.h"
+#include "WorkerThreadDeleter.h"
 
 using quarveltest::CollectingLogger;
 using quarveltest::inOrder;
@@ -206,4 +207,166 @@ TEST_F(EngineTest, FailedNoiseRunStillFinishesAndTouchesNoResult)
     // No measurement thread exists, so a noise run's end stops none.
     EXPECT_FALSE(lines.contains("Engine: stopping test thread."));
     EXPECT_FALSE(lines.contains("Caught an exception running the level test!"));
+}
+
+// Runs asked for while one goes on play one after another, in the order asked, and every one
+// of them ends with its own "finishMeasure"; at each end the engine already tells what is left.
+TEST_F(EngineTest, QueuedRunsEachEndInTurn)
+{
+    struct Ask
+    {
+        bool measurement;
+        QuarvelAudioEngine::Speaker speaker;
+        const char* startMessage;
+    };
+    const Ask left { true, QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER..." };
+    const Ask right { true, QuarvelAudioEngine::Right, "MEASURING RIGHT SPEAKER..." };
+    const Ask noise { false, QuarvelAudioEngine::Both, "MEASURING OUTPUT LEVEL..." };
+    const std::vector<std::vector<Ask>> sequences = {
+        { left, noise },          // noise behind a measurement
+        { noise, right },         // a measurement behind noise
+        { noise, noise, noise },  // noise switched off and on during a run
+        { right, noise, left },
+    };
+
+    // What the engine says of itself when each end is relayed.
+    struct AtEachEnd : juce::ActionListener
+    {
+        void actionListenerCallback(const juce::String& message) override
+        {
+            messages.add(message);
+            if (message != QuarvelAudioEngine::sFinishAudio)
+                return;
+            auto* e = QuarvelAudioEngine::getInstance();
+            states.add(juce::String(e->isTesting() ? "T" : "-") + (e->isLevelTesting() ? "L" : "-")
+                       + (e->getTestResults() != nullptr ? "R" : "-"));
+        }
+        juce::StringArray messages, states;
+    };
+
+    for (const auto& sequence : sequences)
+    {
+        AtEachEnd seen;
+        engine->addActionListener(&seen);
+        juce::StringArray expectedMessages, expectedStates;
+        for (size_t i = 0; i < sequence.size(); ++i)
+        {
+            const auto& ask = sequence[i];
+            if (ask.measurement)
+                engine->startTests(ask.speaker);
+            else
+                engine->startLevelTests();
+            expectedMessages.add(ask.startMessage);
+            expectedMessages.add("finishMeasure");
+
+            bool testsLeft = false, noiseLeft = false;
+            for (size_t j = i + 1; j < sequence.size(); ++j)
+                (sequence[j].measurement ? testsLeft : noiseLeft) = true;
+            expectedStates.add(juce::String(testsLeft ? "T" : "-") + (noiseLeft ? "L" : "-") + (testsLeft ? "-" : "R"));
+        }
+        SCOPED_TRACE(joined(expectedMessages));
+
+        const bool done = pumpUntil([&] { return seen.states.size() >= (int) sequence.size(); }, 30000);
+        quarveltest::pumpFor(200);
+        engine->removeActionListener(&seen);
+        ASSERT_TRUE(done) << joined(seen.messages) << "\n" << joined(logger.lines());
+        if (engine->hasValidTestResults())
+            GTEST_SKIP() << "a working sound device is present; runs do not end at once here";
+
+        EXPECT_EQ(joined(seen.messages), joined(expectedMessages));
+        EXPECT_EQ(joined(seen.states), joined(expectedStates));
+        EXPECT_FALSE(engine->isTesting());
+        EXPECT_FALSE(engine->isLevelTesting());
+    }
+    EXPECT_FALSE(logger.contains("Engine: a worker thread did not end, leaving it behind."));
+}
+
+// A measurement thread slow to return after its end (a loaded machine): when "finishMeasure"
+// arrives the run is over as far as the engine is concerned and its outcome can be read.
+TEST_F(EngineTest, OutcomeIsSettledWhenTheEndArrives)
+{
+    struct AtTheEnd : juce::ActionListener
+    {
+        void actionListenerCallback(const juce::String& message) override
+        {
+            if (message != QuarvelAudioEngine::sFinishAudio)
+                return;
+            ++ends;
+            auto* e = QuarvelAudioEngine::getInstance();
+            testing = e->isTesting();
+            record = e->getTestResults() != nullptr;
+        }
+        int ends = 0;
+        bool testing = true, record = false;
+    } atTheEnd;
+
+    fillRecord(0.5f);
+    engine->addActionListener(&atTheEnd);
+    setenv("QUARVEL_TEST_FAULTS", "worker-lingers", 1);
+    engine->startTests(QuarvelAudioEngine::Left);
+    unsetenv("QUARVEL_TEST_FAULTS");
+    const bool ended = pumpUntil([&] { return atTheEnd.ends > 0; }, 20000);
+    engine->removeActionListener(&atTheEnd);
+    ASSERT_TRUE(ended) << joined(logger.lines());
+
+    EXPECT_FALSE(atTheEnd.testing);
+    EXPECT_TRUE(atTheEnd.record);
+    EXPECT_FALSE(engine->hasValidTestResults());
+    expectRecordUntouched(0.5f);
+
+    // The thread really was still there: quitting waits for it.
+    engine->removeActionListener(&recorder);
+    const auto t0 = juce::Time::getMillisecondCounter();
+    QuarvelAudioEngine::quit();
+    EXPECT_GE(juce::Time::getMillisecondCounter() - t0, 700u);
+    EXPECT_TRUE(inOrder(logger.lines(), { "Finishing test.", "AudioTestingThread destroyed..." }));
+    engine = QuarvelAudioEngine::getInstance();
+    engine->addActionListener(&recorder);
+}
+
+// Deleting a worker never waits without end: one that ignores the request to exit is left
+// behind, still running, after a bounded wait; one that honours it is simply deleted.
+TEST(WorkerThreadDeleterTest, DeletionIsBounded)
+{
+    struct Worker : juce::Thread
+    {
+        Worker(bool honoursExit, bool& destroyed)
+            : juce::Thread("FakeWorker"), honours(honoursExit), gone(destroyed) {}
+        ~Worker() override { gone = true; }
+        void run() override
+        {
+            while (! (honours && threadShouldExit()) && ! release.wait(10))
+            {
+            }
+        }
+        const bool honours;
+        bool& gone;
+        juce::WaitableEvent release;
+    };
+
+    for (const bool honours : { true, false })
+    {
+        SCOPED_TRACE(honours ? "honours the exit request" : "ignores the exit request");
+        CollectingLogger logger;
+        bool destroyed = false;
+        auto* raw = new Worker(honours, destroyed);
+        ASSERT_TRUE(raw->startThread());
+        WorkerPtr<Worker> worker(raw);
+
+        const auto t0 = juce::Time::getMillisecondCounter();
+        worker.reset();
+        const auto took = juce::Time::getMillisecondCounter() - t0;
+
+        EXPECT_LT(took, (juce::uint32) WorkerThreadDeleter::kWaitMs + 1500u);
+        EXPECT_EQ(destroyed, honours);
+        EXPECT_EQ(logger.contains("Engine: a worker thread did not end, leaving it behind."), ! honours);
+        if (! honours)
+        {
+            EXPECT_GE(took, (juce::uint32) WorkerThreadDeleter::kWaitMs);
+            EXPECT_TRUE(raw->isThreadRunning());
+            // Left behind, it still finishes on its own.
+            raw->release.signal();
+            EXPECT_TRUE(raw->waitForThreadToExit(5000));
+        }
+    }
 }

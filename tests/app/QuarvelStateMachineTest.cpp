@@ -288,6 +288,90 @@ TEST_F(QuarvelStateMachineTest, ARealNoiseRunEndsThroughTheEngine)
     EXPECT_EQ(engineMessages.count(QuarvelAudioEngine::sMeasureNoise), 1);
 }
 
+// A run asked for on one screen while the other screen's run still goes on waits behind it in
+// the engine. Each run's end must reach the screen that started it: neither screen may stay
+// locked, whichever order the runs were asked in.
+TEST_F(QuarvelStateMachineTest, RunsOfBothScreensEachUnlockTheirScreen)
+{
+    struct Case
+    {
+        const char* what;
+        bool measurementFirst;
+    };
+    const Case cases[] = {
+        { "noise asked for while a measurement goes on", true },
+        { "measurement asked for while the noise plays", false },
+    };
+    auto* five = machine->getStepFive();
+    auto* six = machine->getStepSix();
+    auto* engine = QuarvelAudioEngine::getInstance();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MessageRecorder engineMessages;
+        engine->addActionListener(&engineMessages);
+
+        // No message is handled in between, so the second run is asked for while the first
+        // still counts as going on, even though without a device it fails at once.
+        if (c.measurementFirst)
+        {
+            goTo(6);
+            machine->handleStateAction(Measure);
+            machine->handleStateAction(Back);
+            machine->handleStateAction(Measure); // noise on
+            machine->handleStateAction(Measure); // and off again: this run is the last
+        }
+        else
+        {
+            goTo(5);
+            machine->handleStateAction(Measure); // noise on
+            machine->handleStateAction(Measure); // and off again
+            machine->handleStateAction(Next);
+            machine->handleStateAction(Measure);
+        }
+        EXPECT_TRUE(machine->isNoiseRunPending());
+        EXPECT_TRUE(machine->isMeasurementPending());
+        EXPECT_FALSE(six->getMeasureButton()->isEnabled());
+        EXPECT_FALSE(five->getNextButton()->isEnabled());
+
+        EXPECT_TRUE(quarveltest::pumpUntil([&] { return ! machine->isNoiseRunPending() && ! machine->isMeasurementPending(); },
+                                           30000));
+        quarveltest::pumpFor(50);
+        engine->removeActionListener(&engineMessages);
+
+        EXPECT_TRUE(six->getMeasureButton()->isEnabled()) << "the results screen stays locked";
+        EXPECT_TRUE(six->getBackButton()->isEnabled());
+        EXPECT_TRUE(five->getNextButton()->isEnabled()) << "the noise screen stays locked";
+        EXPECT_TRUE(five->getBackButton()->isEnabled());
+        EXPECT_FALSE(five->isPlayingNoise());
+        EXPECT_EQ(engineMessages.count(QuarvelAudioEngine::sFinishAudio), 2);
+        EXPECT_EQ(engineMessages.count(QuarvelAudioEngine::sMeasureNoise), 1);
+        EXPECT_FALSE(engine->isTesting());
+        EXPECT_FALSE(engine->isLevelTesting());
+
+        while (machine->getState() > 0)
+            machine->handleStateAction(Back);
+    }
+}
+
+// Measure pressed again on the results screen while its measurement still goes on (the screen
+// left and entered again) starts no second one; the screen waits for the one going on.
+TEST_F(QuarvelStateMachineTest, MeasureDuringAMeasurementWaitsForIt)
+{
+    LogRecorder log;
+    goTo(6);
+    auto* six = machine->getStepSix();
+    machine->handleStateAction(Measure);
+    machine->handleStateAction(Measure);
+    EXPECT_EQ(log.count("Engine: starting test thread."), 1);
+    EXPECT_FALSE(six->getMeasureButton()->isEnabled());
+
+    machine->actionListenerCallback(QuarvelAudioEngine::sFinishAudio);
+    EXPECT_FALSE(machine->isMeasurementPending());
+    EXPECT_TRUE(six->getMeasureButton()->isEnabled());
+}
+
 TEST_F(QuarvelStateMachineTest, MeasureOnTheLastScreenMeasuresTheTickedSpeaker)
 {
     struct Case

@@ -1,0 +1,9 @@
+// Faults that tests switch on through the environment, to reach paths a healthy run never
+// takes. QUARVEL_TEST_FAULTS holds a comma-separated list of names; unset, nothing changes.
+#pragma once
+
+namespace quarvel
+{
+/** Whether the fault of this name is switched on for this process. */
+bool faultSwitchOn(const char* name);
+} // namespace quarvel
