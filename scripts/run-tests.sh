@@ -28,8 +28,10 @@ stage() {   # stage NAME: ends the previous stage's timing and starts the next
 stage "Packages"
 "$root/scripts/install-deps.sh" test
 
-# Relative paths in ccache's keys let any clone of the project reuse the cache.
-export CCACHE_BASEDIR="$root"
+# Relative paths in ccache's keys let the build folders, and any clone of the project, share
+# the cache. With debug information ccache also keys on the compiling folder unless told not to;
+# the folders sit side by side, so the relative source paths in an object resolve from either.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 configure() {   # configure <dir> <cmake args...>
   local dir="$1"; shift

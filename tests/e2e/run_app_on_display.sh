@@ -3,7 +3,8 @@
 # it is given and starts it; the window shows, and its close button ends the program through the
 # normal shut-down with exit status 0.
 #   run_app_on_display.sh SCRIPTS_DIR BUILD_DIR WORK_DIR      (DISPLAY names the X server to use)
-# The wait for the window includes run-app.sh's configure and build, hence its long bound.
+# run-app.sh first configures and builds (bounded by RUN_APP_BUILD_MS, a fresh build is slow),
+# then becomes the program, whose window must show within a minute.
 set -uo pipefail
 E2E_NAME=run_app_on_display
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -12,7 +13,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 SCRIPTS=$1
 BUILD=$2
 WORK=$3
-BUILD_AND_WINDOW_MS=${RUN_APP_BOUND_MS:-1200000}
+BUILD_MS=${RUN_APP_BUILD_MS:-1800000}
+WINDOW_MS=60000
 [ -x "$SCRIPTS/run-app.sh" ] || fail "no run-app.sh in $SCRIPTS"
 [ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set: this checks run-app.sh on a display"
 RESOURCES="$(cd "$SCRIPTS/.." && pwd)/resources"
@@ -33,9 +35,17 @@ prepare_home "$WORK/home"
 start_run_app() {
   wait_for_no_other_copy
   HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" BUILD_DIR="$BUILD" \
-    timeout -s KILL $((BUILD_AND_WINDOW_MS / 1000 + 120)) "$SCRIPTS/run-app.sh" >>"$WORK/run-app.out" 2>&1 &
+    timeout -s KILL $(( (BUILD_MS + WINDOW_MS) / 1000 + 120 )) "$SCRIPTS/run-app.sh" >>"$WORK/run-app.out" 2>&1 &
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
+  built=""
+}
+
+# Whether run-app.sh has become the program (timeout's child runs it).
+runs_program() {
+  local child=""
+  { read -r child _ <"/proc/$APP_PID/task/$APP_PID/children"; } 2>/dev/null || return 1
+  [ -n "$child" ] && [ "$(readlink "/proc/$child/exe" 2>/dev/null)" = "$(readlink -f "$BUILD/TamselSpeakers")" ]
 }
 
 start=$(now_ms)
@@ -44,6 +54,10 @@ WIN=""
 while [ -z "$WIN" ]; do
   WIN=$(xdotool search --onlyvisible --name "^${APP_TITLE}\$" 2>/dev/null | head -1 || true)
   [ -n "$WIN" ] && break
+  if [ -z "$built" ] && runs_program; then
+    built=$(now_ms)
+    note "run-app.sh configured and built in $(( (built - start) / 1000 )) s; the program runs"
+  fi
   if ! is_running "$APP_PID"; then
     wait "$APP_PID" 2>/dev/null
     status=$?
@@ -56,11 +70,17 @@ while [ -z "$WIN" ]; do
     fi
     fail "run-app.sh ended (status $status) before the window appeared: $(grep -v ALSA "$WORK/run-app.out" | tail -5)"
   fi
-  [ $(( $(now_ms) - start )) -lt "$BUILD_AND_WINDOW_MS" ] \
-    || fail "no window \"$APP_TITLE\" within $((BUILD_AND_WINDOW_MS / 1000)) s (see $WORK/run-app.out)"
+  if [ -z "$built" ]; then
+    [ $(( $(now_ms) - start )) -lt "$BUILD_MS" ] \
+      || fail "run-app.sh did not start the program within $((BUILD_MS / 1000)) s (see $WORK/run-app.out)"
+  else
+    [ $(( $(now_ms) - built )) -lt "$WINDOW_MS" ] \
+      || fail "no window \"$APP_TITLE\" within $((WINDOW_MS / 1000)) s of the program's start"
+  fi
   sleep 0.2
 done
-note "window \"$APP_TITLE\" after $(( ($(now_ms) - start) / 1000 )) s (configure and build included)"
+[ -n "$built" ] || built=$start
+note "window \"$APP_TITLE\" $(( $(now_ms) - built )) ms after the program started"
 # The tests and benchmarks need packages that run-app.sh does not install.
 for option in QUARVEL_BUILD_TESTS QUARVEL_BUILD_BENCH; do
   grep -qx "$option:BOOL=OFF" "$BUILD/CMakeCache.txt" 2>/dev/null || fail "run-app.sh did not configure $BUILD with $option=OFF"
