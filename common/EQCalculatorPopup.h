@@ -31,6 +31,12 @@ public:
 
     static const char* eqcalculatorPopup_png;
     static const int eqcalculatorPopup_pngSize;
+    static const char* suggested_png;
+    static const int suggested_pngSize;
+    static const char* suggestedOver_png;
+    static const int suggestedOver_pngSize;
+    static const char* suggestedDown_png;
+    static const int suggestedDown_pngSize;
 
 private:
     void setUpSpinner (juce::Slider* spinner, const juce::String& tooltip, double minimum, double maximum);
