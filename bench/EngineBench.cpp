@@ -49,7 +49,8 @@ std::unique_ptr<SpeakerSetting> measuredRoom()
 }
 
 // One knob move in the calculator with a measurement: the frequency spinner alternates between two
-// marked frequencies; each change recomputes the measured, cut and predicted curves and the flatness.
+// frequencies (marked ones, or typed ones between the marks); each change recomputes the cut and
+// predicted curves and the flatness.
 void BM_CalculatorKnobMove(benchmark::State& state)
 {
     const auto record = measuredRoom();
@@ -58,11 +59,11 @@ void BM_CalculatorKnobMove(benchmark::State& state)
     for (auto _ : state)
     {
         high = ! high;
-        popup.getFreqSlider()->setValue(high ? 160.0 : 63.0, juce::sendNotificationSync);
+        popup.getFreqSlider()->setValue(static_cast<double>(state.range(high ? 1 : 0)), juce::sendNotificationSync);
         benchmark::DoNotOptimize(popup.getGraphView()->getCurveData(GraphView::PredictedCurve).getRawDataPointer());
     }
 }
-BENCHMARK(BM_CalculatorKnobMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CalculatorKnobMove)->Unit(benchmark::kMicrosecond)->Args({63, 160})->Args({87, 151});
 
 // Drawing the calculator's graph with its three curves, as the repaint after a knob move does.
 void BM_CalculatorGraphPaint(benchmark::State& state)
