@@ -88,11 +88,44 @@ void BM_ProcessData(benchmark::State& state)
 {
     const std::vector<float> block = NoiseBlock();
     CMeasureAudio driver;
-    driver.LoadCapture(block.data(), CMeasureAudio::Rate44100, CMeasureAudio::Size16384, 1);
     for (auto _ : state)
+    {
+        state.PauseTiming();
+        driver.LoadCapture(block.data(), CMeasureAudio::Rate44100, CMeasureAudio::Size16384, 1);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(driver.ProcessData());
+    }
 }
 BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Ten blocks, as a 5000 ms measurement keeps them, averaged and post-processed. With argument 1
+// every block was transformed before (a run transforms each block as it arrives, and the last
+// full one arrives some 170 ms before the stream ends): what is left when the stream has ended.
+// With argument 0 all ten transforms are done here.
+void BM_AveragedProcessData(benchmark::State& state)
+{
+    const int blocks = 10;
+    const bool transformedBefore = state.range(0) != 0;
+    std::vector<float> samples;
+    for (int b = 0; b < blocks; ++b)
+    {
+        std::vector<float> block = NoiseBlock();
+        for (float& v : block)
+            v *= static_cast<float>(b + 1);   // not ten copies of one block
+        samples.insert(samples.end(), block.begin(), block.end());
+    }
+    CMeasureAudio driver;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        driver.LoadCapture(samples.data(), CMeasureAudio::Rate44100, CMeasureAudio::Size16384, blocks);
+        if (transformedBefore)
+            driver.TransformKeptBlocks();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(driver.ProcessData());
+    }
+}
+BENCHMARK(BM_AveragedProcessData)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The chain without the transform: smoothing, dB, normalising, scaling.
 void BM_PostProcessing(benchmark::State& state)
