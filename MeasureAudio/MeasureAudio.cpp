@@ -105,7 +105,7 @@ int paCallback(const void* input, void* output, unsigned long frameCount,
 CMeasureAudio::CMeasureAudio()
     : m_channel(eLeftChannel), m_rate(Rate44100), m_durationMs(0), m_size(Size16384),
       m_frameBuffer(nullptr), m_captureStore(nullptr), m_blockCount(0), m_passCounter(0),
-      m_keptBlocks(0), m_dataReady(false), m_measured(false), m_streamLost(false), m_hostIsJack(false),
+      m_keptBlocks(0), m_transformedBlocks(0), m_dataReady(false), m_measured(false), m_streamLost(false), m_hostIsJack(false),
       m_result1(0),
       m_result2(0), m_result3(0), m_result4(0.0f), m_outputParameters(), m_inputParameters(), m_stream(nullptr),
       m_noiseType(eNoNoise)
@@ -182,7 +182,7 @@ int CMeasureAudio::MeasureNoise(ENoiseType type, ENoiseChannel channel, Sampling
     {
         if (!playOnly && m_dataReady)
         {
-            if (ProcessData() != m_blockCount)
+            if (ProcessData() != m_keptBlocks)
                 code = kSetupFailed;
             else if (!BandIsFinite(m_processedFrame))
                 code = kNoValidSpectrum;
@@ -342,6 +342,7 @@ int CMeasureAudio::WaitForStream()
 {
     const int size = static_cast<int>(m_size);
     const int settlingPasses = static_cast<int>(m_rate) / size;
+    const int capacity = BlockCapacity();
     // Each pass sleeps at least kPollMs, so this many passes never cut a healthy stream short.
     const int maxPasses = std::max(m_durationMs, 0) / kPollMs + kWaitMarginMs / kPollMs;
     int passes = 0;
@@ -362,15 +363,17 @@ int CMeasureAudio::WaitForStream()
                 const int pass = m_passCounter++;
                 if (pass > settlingPasses)
                 {
-                    if (m_keptBlocks < m_blockCount)
+                    if (m_keptBlocks < capacity)
                     {
-                        std::printf("\nSaving data for FFT: %d of %d", m_keptBlocks, m_blockCount);
+                        std::printf("\nSaving data for FFT: %d of %d", m_keptBlocks, capacity);
                         std::fflush(stdout);
                         KeepBlock(m_callbackData.frames +
                                   static_cast<std::ptrdiff_t>(m_callbackData.readSlot) * size);
                         ++m_keptBlocks;
+                        // The next buffer is a stream's length away: time enough for the transform.
+                        TransformKeptBlocks();
                     }
-                    else
+                    else if (m_blockCount != kEveryBlock)
                     {
                         m_dataReady = true;
                     }
@@ -384,6 +387,9 @@ int CMeasureAudio::WaitForStream()
     // Ended, but not by the callback: the host cut the stream off (its server went away).
     if (!m_callbackData.completed.load())
         return LoseStream();
+    // Keeping every block, the data is ready once the stream has ended with at least one.
+    if (m_blockCount == kEveryBlock && m_keptBlocks > 0)
+        m_dataReady = true;
     return kSuccess;
 }
 
@@ -408,19 +414,39 @@ int CMeasureAudio::StopStream()
     return kSuccess;
 }
 
+int CMeasureAudio::BlockCapacity() const
+{
+    if (m_blockCount != kEveryBlock)
+        return m_blockCount;
+    // Full buffers the noise budget can fill; the first few of them are skipped anyway.
+    const int size = static_cast<int>(m_size);
+    const int samples = DurationToSamples(std::max(m_durationMs, 0), static_cast<double>(static_cast<unsigned>(m_rate)));
+    return size > 0 ? std::min(samples / size + 1, kMaxBlocks) : 0;
+}
+
 int CMeasureAudio::SetUpBuffers()
 {
     ReleaseBuffers();
     const int size = static_cast<int>(m_size);
-    if (size <= 0 || m_blockCount < 1)
+    const int capacity = BlockCapacity();
+    if (size <= 0 || capacity < 1)
         return kSetupFailed;
     const std::size_t frames = static_cast<std::size_t>(SCallbackData::kSlots) * static_cast<std::size_t>(size);
     m_frameBuffer = new (std::nothrow) SFrame[frames];
-    m_captureStore = new (std::nothrow) float[static_cast<std::size_t>(size) * static_cast<std::size_t>(m_blockCount)]();
+    m_captureStore = new (std::nothrow) float[static_cast<std::size_t>(size) * static_cast<std::size_t>(capacity)]();
     if (m_frameBuffer == nullptr || m_captureStore == nullptr)
         return kSetupFailed;
     if (!m_rawFrame.Initialize(size) || !m_processedFrame.Initialize(size))
         return kSetupFailed;
+    m_transformedBlocks = 0;
+    try
+    {
+        m_power.assign(static_cast<std::size_t>(size), 0.0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return kSetupFailed;
+    }
     if (!m_peakFinder.Initialize(40, 280))
         return kSetupFailed;
     if (!m_fourier.Initialize(size, static_cast<int>(m_rate)))
@@ -442,7 +468,7 @@ int CMeasureAudio::LoadCapture(const float* samples, SamplingRate rate, FFTSize 
     m_size = size;
     m_blockCount = blocks;
     m_keptBlocks = 0;
-    if (samples == nullptr)
+    if (samples == nullptr || blocks < 1)
         return kSetupFailed;
     const int code = SetUpBuffers();
     if (code != kSuccess)
@@ -453,23 +479,52 @@ int CMeasureAudio::LoadCapture(const float* samples, SamplingRate rate, FFTSize 
     return kSuccess;
 }
 
-int CMeasureAudio::ProcessData()
+int CMeasureAudio::TransformKeptBlocks()
 {
     if (m_captureStore == nullptr)
         return 0;
     const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(m_size);
-    int processed = 0;
-    for (int b = 0; b < m_blockCount; ++b)
+    const int lines = std::min(m_rawFrame.Size(), static_cast<int>(m_power.size()));
+    while (m_transformedBlocks < m_keptBlocks)
     {
-        if (!m_fourier.DoTransform(m_captureStore + b * size, m_rawFrame))
+        if (!m_fourier.DoTransform(m_captureStore + m_transformedBlocks * size, m_rawFrame))
             break;
-        SmoothData(SmoothThirdOctave, m_rawFrame, m_processedFrame);
-        ConvertToLog(m_processedFrame);
-        NormalizeFFT(kBandLowHz, kBandHighHz, m_processedFrame);
-        ScaleFFT(-20.0f, -1.0f, 20.0f, 1.0f, m_processedFrame);
-        ++processed;
+        for (int i = 0; i < lines; ++i)
+        {
+            const double amplitude = static_cast<double>(m_rawFrame.GetPoint(i)->Amplitude());
+            m_power[static_cast<std::size_t>(i)] += amplitude * amplitude;
+        }
+        ++m_transformedBlocks;
     }
-    return processed;
+    return m_transformedBlocks;
+}
+
+void CMeasureAudio::AverageIntoRawFrame()
+{
+    // An average of blocks has magnitudes only; the null lines stay +0.
+    const double blocks = static_cast<double>(m_transformedBlocks);
+    const int lines = std::min(m_rawFrame.Size(), static_cast<int>(m_power.size()));
+    for (int i = 0; i < lines; ++i)
+    {
+        CFFTPoint* point = m_rawFrame.GetPoint(i);
+        point->Amplitude() = static_cast<float>(std::sqrt(m_power[static_cast<std::size_t>(i)] / blocks));
+        point->Phase() = 0.0f;
+    }
+}
+
+int CMeasureAudio::ProcessData()
+{
+    const int transformed = TransformKeptBlocks();
+    if (transformed == 0 || transformed < m_keptBlocks)
+        return transformed;
+    // A single block is the transform itself, bit for bit.
+    if (transformed > 1)
+        AverageIntoRawFrame();
+    SmoothData(SmoothThirdOctave, m_rawFrame, m_processedFrame);
+    ConvertToLog(m_processedFrame);
+    NormalizeFFT(kBandLowHz, kBandHighHz, m_processedFrame);
+    ScaleFFT(-20.0f, -1.0f, 20.0f, 1.0f, m_processedFrame);
+    return transformed;
 }
 
 void CMeasureAudio::SmoothData(Smooth width, CRTAData& source, CRTAData& target)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // What the audio callback shares with the worker that waits for the stream.
 //
@@ -44,7 +45,8 @@ int paCallback(const void* input, void* output, unsigned long frameCount,
 
 // Runs one measurement: plays test noise on the default output, captures the default
 // input, keeps blocks of it after the room has settled and turns them into a spectrum in
-// dB / 20 relative to the 40-280 Hz mean.
+// dB / 20 relative to the 40-280 Hz mean. Several blocks are averaged in power: per line the
+// root mean square of the blocks' transform magnitudes, which tames the ripple of the noise.
 class CMeasureAudio
 {
 public:
@@ -76,13 +78,19 @@ public:
     static constexpr int kSetupFailed = 5;     // a buffer, frame, the peak finder or the transform could not be set up
     static constexpr int kNoValidSpectrum = 6; // the processed 40-280 Hz band is not finite (silent or dead input)
 
+    // `blocks` value of MeasureNoise: keep every full buffer from the first kept pass until the
+    // stream ends, at most kMaxBlocks of them.
+    static constexpr int kEveryBlock = -1;
+    static constexpr int kMaxBlocks = 64;
+
     CMeasureAudio();
     ~CMeasureAudio();
     CMeasureAudio(const CMeasureAudio&) = delete;
     CMeasureAudio& operator=(const CMeasureAudio&) = delete;
 
     // `spectrum` may be null, otherwise it must hold `size` floats; it and the results are
-    // written only by a run that returns 0 after keeping its blocks.
+    // written only by a run that returns 0 after keeping its blocks. `blocks` is the number of
+    // blocks to keep (the run is ready at the full buffer after the last one), or kEveryBlock.
     int MeasureNoise(ENoiseType type, ENoiseChannel channel, SamplingRate rate, int durationMs,
                      FFTSize size, float* spectrum, bool flag, int& result1, int& result2,
                      int& result3, float& result4, bool playOnly, int blocks);
@@ -97,8 +105,17 @@ public:
     int WaitForStream();
     int StopStream();
 
-    // Transforms and post-processes every kept block; returns how many were processed.
+    // Transforms the kept blocks that are not yet transformed and adds them to the average.
+    // A run calls it as each block arrives, so that little is left to do when the stream ends.
+    // Returns how many blocks are transformed in all, or fewer than kept after a failure.
+    int TransformKeptBlocks();
+
+    // Transforms what is left, averages every kept block (one block is taken as it is) and
+    // post-processes the result; returns how many blocks went into it.
     int ProcessData();
+
+    // Blocks the last run kept (or LoadCapture loaded).
+    int KeptBlocks() const { return m_keptBlocks; }
 
     // Puts `blocks` captured blocks of `size` samples in place of a recording, so that
     // ProcessData() can run without audio. Returns 0 or kSetupFailed.
@@ -135,6 +152,8 @@ private:
     void ReleaseBuffers();
     int TakeDelivered();
     void KeepBlock(const SFrame* frames);
+    int BlockCapacity() const;
+    void AverageIntoRawFrame();
     static bool BandIsFinite(CRTAData& frame);
     int LoseStream();
 
@@ -147,6 +166,8 @@ private:
     int m_blockCount;
     int m_passCounter;
     int m_keptBlocks;
+    int m_transformedBlocks;
+    std::vector<double> m_power;   // per line: the sum of the transformed blocks' squared magnitudes
     SCallbackData m_callbackData;
     bool m_dataReady;
     bool m_measured;

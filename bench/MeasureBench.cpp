@@ -1,11 +1,12 @@
 // Cost of the analysis of one captured block: the plain and the fast transform, each transform
-// kernel on one core, the post-processing and the whole chain.
+// kernel on one core, the post-processing and the whole chain; and of the knob setting search.
 //
 // Threaded benchmarks report wall time (Time) and the CPU time of the whole process (CPU).
 #include "DiscreteFT.h"
 #include "DiscreteFTKernels.h"
 #include "MeasureAudio.h"
 #include "PlainDFT.h"
+#include "SettingSuggester.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,11 +88,44 @@ void BM_ProcessData(benchmark::State& state)
 {
     const std::vector<float> block = NoiseBlock();
     CMeasureAudio driver;
-    driver.LoadCapture(block.data(), CMeasureAudio::Rate44100, CMeasureAudio::Size16384, 1);
     for (auto _ : state)
+    {
+        state.PauseTiming();
+        driver.LoadCapture(block.data(), CMeasureAudio::Rate44100, CMeasureAudio::Size16384, 1);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(driver.ProcessData());
+    }
 }
 BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Ten blocks, as a 5000 ms measurement keeps them, averaged and post-processed. With argument 1
+// every block was transformed before (a run transforms each block as it arrives, and the last
+// full one arrives some 170 ms before the stream ends): what is left when the stream has ended.
+// With argument 0 all ten transforms are done here.
+void BM_AveragedProcessData(benchmark::State& state)
+{
+    const int blocks = 10;
+    const bool transformedBefore = state.range(0) != 0;
+    std::vector<float> samples;
+    for (int b = 0; b < blocks; ++b)
+    {
+        std::vector<float> block = NoiseBlock();
+        for (float& v : block)
+            v *= static_cast<float>(b + 1);   // not ten copies of one block
+        samples.insert(samples.end(), block.begin(), block.end());
+    }
+    CMeasureAudio driver;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        driver.LoadCapture(samples.data(), CMeasureAudio::Rate44100, CMeasureAudio::Size16384, blocks);
+        if (transformedBefore)
+            driver.TransformKeptBlocks();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(driver.ProcessData());
+    }
+}
+BENCHMARK(BM_AveragedProcessData)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The chain without the transform: smoothing, dB, normalising, scaling.
 void BM_PostProcessing(benchmark::State& state)
@@ -110,6 +144,64 @@ void BM_PostProcessing(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PostProcessing)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// A processed spectrum of one noise block, as the engine's record holds it.
+std::vector<float> ProcessedNoise()
+{
+    const std::vector<float> block = NoiseBlock();
+    CMeasureAudio driver;
+    driver.LoadCapture(block.data(), CMeasureAudio::Rate44100, CMeasureAudio::Size16384, 1);
+    driver.ProcessData();
+    std::vector<float> spectrum(kSize);
+    driver.GetFFT(driver.ProcessedFrame(), spectrum.data());
+    return spectrum;
+}
+
+const float kLineSpacing = 44100.0f / 16384.0f;
+
+// The search after a measurement: copying the record, the 1152 settings and "no cut".
+void BM_SuggestSetting(benchmark::State& state)
+{
+    const std::vector<float> spectrum = ProcessedNoise();
+    for (auto _ : state)
+    {
+        const CSettingSuggester suggester(spectrum.data(), kSize, kLineSpacing);
+        benchmark::DoNotOptimize(suggester.Suggest());
+    }
+}
+BENCHMARK(BM_SuggestSetting)->Unit(benchmark::kMillisecond);
+
+// The first search of the program also builds the table of every setting's cut (alternating
+// line spacings rebuild it each time).
+void BM_SuggestSettingFirstTime(benchmark::State& state)
+{
+    const std::vector<float> spectrum = ProcessedNoise();
+    bool other = false;
+    for (auto _ : state)
+    {
+        other = !other;
+        const CSettingSuggester suggester(spectrum.data(), kSize, other ? kLineSpacing * 1.0001f : kLineSpacing);
+        benchmark::DoNotOptimize(suggester.Suggest());
+    }
+}
+BENCHMARK(BM_SuggestSettingFirstTime)->Unit(benchmark::kMillisecond);
+
+// The three curves of one knob setting at every line of the record.
+void BM_SuggesterCurves(benchmark::State& state)
+{
+    const std::vector<float> spectrum = ProcessedNoise();
+    const CSettingSuggester suggester(spectrum.data(), kSize, kLineSpacing);
+    std::vector<float> hz(kSize);
+    for (int i = 0; i < kSize; ++i)
+        hz[static_cast<size_t>(i)] = static_cast<float>(i) * kLineSpacing;
+    std::vector<float> measured(kSize), cut(kSize), predicted(kSize);
+    for (auto _ : state)
+    {
+        suggester.Curves({80, 6, 4}, hz.data(), kSize, measured.data(), cut.data(), predicted.data());
+        benchmark::DoNotOptimize(predicted.data());
+    }
+}
+BENCHMARK(BM_SuggesterCurves)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -6,6 +6,26 @@
 
 #include "FaultSwitch.h"
 #include "MeasureAudio.h"
+#include "SettingSuggester.h"
+
+namespace
+{
+// The log line that tests and support read: one decimal, speaker word left, right or both.
+juce::String describeSuggestion(const SSuggestion& suggestion, QuarvelAudioEngine::Speaker speaker)
+{
+    const char* word = speaker == QuarvelAudioEngine::Right ? "right"
+                       : speaker == QuarvelAudioEngine::Both ? "both"
+                                                              : "left";
+    juce::String line = juce::String("Suggested setting for the ") + word + " speaker: ";
+    if (! suggestion.setting.IsCut())
+        return line + "no cut (flatness " + juce::String(suggestion.flatnessNowDb, 1) + " dB)";
+    return line + "frequency " + juce::String(suggestion.setting.frequencyHz) + " Hz, Q position "
+           + juce::String(suggestion.setting.qPosition) + ", depth position "
+           + juce::String(suggestion.setting.depthPosition) + " (flatness "
+           + juce::String(suggestion.flatnessNowDb, 1) + " dB -> "
+           + juce::String(suggestion.flatnessPredictedDb, 1) + " dB)";
+}
+} // namespace
 
 AudioTestingThread::AudioTestingThread(SpeakerSetting& resultsToFill, QuarvelAudioEngine::Speaker speakerToMeasure)
     : juce::Thread("TestingThread"),
@@ -41,6 +61,7 @@ void AudioTestingThread::run()
     int q = 0;
     int depth = 0;
     float level = 0.0f;
+    int blocks = 0;
     // Released on every way out of run().
     std::unique_ptr<float[]> spectrum(new (std::nothrow) float[16384]);
 
@@ -85,7 +106,8 @@ void AudioTestingThread::run()
                                           true,
                                           frequency, q, depth, level,
                                           false,
-                                          1);
+                                          CMeasureAudio::kEveryBlock);
+        blocks = driver->KeptBlocks();
 
         // A stream the sound server cut off or left hanging may still be called back into if
         // the server returns, so its driver must never go away; the audio library then stays
@@ -104,6 +126,11 @@ void AudioTestingThread::run()
 
     juce::Logger::writeToLog("measurement completed.");
 
+    // Worked out before taking the record's lock, which the message thread may be waiting for.
+    SSuggestion suggestion;
+    if (resultCode == 0 && ! threadShouldExit())
+        suggestion = CSettingSuggester(spectrum.get(), 16384, 44100.0f / 16384.0f).Suggest();
+
     {
         // Shut-down asked us to stop: leave the record alone and say nothing more. Checked
         // under the lock, so an owner that has released the record never sees it written.
@@ -113,8 +140,17 @@ void AudioTestingThread::run()
 
         if (resultCode == 0)
         {
+            juce::Logger::writeToLog("Averaged " + juce::String(blocks) + (blocks == 1 ? " block" : " blocks")
+                                     + " of the recording.");
+            // The driver's own filter fit reports nothing (its results stay 0); the record carries
+            // the suggested setting instead.
             juce::Logger::writeToLog("Setting settings with test results.");
-            results->setSettings(frequency, q, depth, spectrum.get());
+            results->setSettings(suggestion.setting.frequencyHz, suggestion.setting.qPosition,
+                                 suggestion.setting.depthPosition, spectrum.get());
+            results->setFlatnessNow(suggestion.flatnessNowDb);
+            results->setFlatnessPredicted(suggestion.flatnessPredictedDb);
+            results->setSpeaker(static_cast<int>(speaker));
+            juce::Logger::writeToLog(describeSuggestion(suggestion, speaker));
         }
     }
 

@@ -11,6 +11,9 @@ const int initialDrawnFreqs[] = { 20, 50, 100, 200, 500, 1000 };
 
 const juce::Colour currentCurveColour (0xFF0000FF);
 const juce::Colour heldCurveColour (0xFFD4145A);
+// The legend of the EQ calculator's picture shows these two beside the blue cut.
+const juce::Colour measuredCurveColour (0xFF555555);
+const juce::Colour predictedCurveColour (0xFF1A9A48);
 } // namespace
 
 //==============================================================================
@@ -78,6 +81,8 @@ void GraphView::refresh (bool newHasData, SpeakerSetting* setting, const juce::A
     hasData = newHasData && setting != nullptr && newFrequencies != nullptr;
 
     currentCurve.clearQuick();
+    measuredCurve.clearQuick();
+    predictedCurve.clearQuick();
 
     if (hasData)
     {
@@ -101,6 +106,18 @@ void GraphView::refresh (bool newHasData, SpeakerSetting* setting, const juce::A
     repaint();
 }
 
+void GraphView::showCurves (const juce::Array<float>& newFrequencies, const juce::Array<float>& measured,
+                            const juce::Array<float>& cut, const juce::Array<float>& predicted)
+{
+    frequencies = newFrequencies;
+    measuredCurve = measured;
+    currentCurve = cut;
+    predictedCurve = predicted;
+    hasData = ! (measured.isEmpty() && cut.isEmpty() && predicted.isEmpty());
+    setMouseCursor (hasData ? juce::MouseCursor::CrosshairCursor : juce::MouseCursor::NormalCursor);
+    repaint();
+}
+
 void GraphView::holdCurve()
 {
     heldCurve = currentCurve;
@@ -110,7 +127,14 @@ void GraphView::holdCurve()
 
 const juce::Array<float>& GraphView::getCurveData (CurveId id) const
 {
-    return id == HeldCurve ? heldCurve : currentCurve;
+    switch (id)
+    {
+        case HeldCurve:      return heldCurve;
+        case MeasuredCurve:  return measuredCurve;
+        case PredictedCurve: return predictedCurve;
+        case CurrentCurve:   break;
+    }
+    return currentCurve;
 }
 
 bool GraphView::shouldDrawCurve (CurveId id) const
@@ -118,12 +142,19 @@ bool GraphView::shouldDrawCurve (CurveId id) const
     if (id == HeldCurve)
         return ! heldCurve.isEmpty();
 
-    return hasData && ! currentCurve.isEmpty();
+    return hasData && ! getCurveData (id).isEmpty();
 }
 
 juce::Colour GraphView::getCurveColour (CurveId id) const
 {
-    return id == HeldCurve ? heldCurveColour : currentCurveColour;
+    switch (id)
+    {
+        case HeldCurve:      return heldCurveColour;
+        case MeasuredCurve:  return measuredCurveColour;
+        case PredictedCurve: return predictedCurveColour;
+        case CurrentCurve:   break;
+    }
+    return currentCurveColour;
 }
 
 //==============================================================================
@@ -174,7 +205,7 @@ juce::String GraphView::getDbHzReadoutText (int x, int y)
 //==============================================================================
 juce::Path GraphView::createCurvePath (CurveId id)
 {
-    const juce::Array<float> values (getCurveData (id));
+    const juce::Array<float>& values = getCurveData (id);
     const int n = values.size();
     const float halfH = (float) getHeight() / 2.0f;
     const int lastDrawnFreq = drawnFreqs.isEmpty() ? (int) maxFreq : drawnFreqs.getLast();
@@ -243,8 +274,8 @@ juce::Path GraphView::createCurvePath (CurveId id)
 
 void GraphView::paint (juce::Graphics& g)
 {
-    // Held first, so the current curve lies on top.
-    for (const CurveId id : { HeldCurve, CurrentCurve })
+    // Held first, so the current curve lies on top; a prediction lies on top of its cut.
+    for (const CurveId id : { HeldCurve, MeasuredCurve, CurrentCurve, PredictedCurve })
     {
         if (! shouldDrawCurve (id))
             continue;

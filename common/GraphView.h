@@ -14,7 +14,9 @@ public:
     enum CurveId
     {
         CurrentCurve = 0,
-        HeldCurve = 1
+        HeldCurve = 1,
+        MeasuredCurve = 2,  // the EQ calculator's measured curve, under its cut
+        PredictedCurve = 3  // and what measuring again with that cut would show
     };
 
     /** Reports the level and frequency under the mouse in the graph's top right corner. */
@@ -38,6 +40,11 @@ public:
 
     void init (float minFreq, float maxFreq, const juce::Array<int>& drawnFreqs);
     void refresh (bool hasData, SpeakerSetting* setting, const juce::Array<float>* frequencies);
+    /** Shows a cut (as the current curve) between the measured curve it is meant for and the
+        predicted result, each value at the same index of `frequencies`; an empty curve is not
+        drawn. The held curve stays. */
+    void showCurves (const juce::Array<float>& frequencies, const juce::Array<float>& measured,
+                     const juce::Array<float>& cut, const juce::Array<float>& predicted);
     void holdCurve();
 
     const juce::Array<float>& getCurveData (CurveId id) const;
@@ -66,6 +73,8 @@ private:
 
     juce::Array<float> currentCurve;
     juce::Array<float> heldCurve;
+    juce::Array<float> measuredCurve;
+    juce::Array<float> predictedCurve;
     juce::Array<float> frequencies;
     bool hasData = false;
     juce::BubbleMessageComponent* hoverBubble = nullptr;

@@ -24,6 +24,29 @@ QuarvelSkin::QuarvelSkin()
 
 QuarvelSkin::~QuarvelSkin() = default;
 
+juce::Colour QuarvelSkin::artworkColour (ArtworkColour which)
+{
+    switch (which)
+    {
+        case artGold:       return goldAccent;
+        case artGoldDark:   return juce::Colour (0xFF8A6B3A);
+        case artGoldLight:  return juce::Colour (0xFFD8C29A);
+        case artGoldTint:   return juce::Colour (0xFFFBF8F2);
+        case artText:       return juce::Colour (0xFF3A3A3A);
+        case artTextSoft:   return juce::Colour (0xFF5E5E5E);
+        case artTextFaint:  return juce::Colour (0xFF8C8C8C);
+    }
+    return juce::Colours::black;
+}
+
+juce::Font QuarvelSkin::artworkFont (float size, bool bold, float letterSpacing)
+{
+    // The point height is the em size, which is what the drawing program's sizes are.
+    juce::Font font = juce::Font ("DejaVu Sans", size, bold ? juce::Font::bold : juce::Font::plain)
+                          .withPointHeight (size);
+    return letterSpacing > 0.0f ? font.withExtraKerningFactor (letterSpacing / size) : font;
+}
+
 //==============================================================================
 void QuarvelSkin::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {

@@ -30,6 +30,23 @@ public:
                                         juce::Button* closeButton,
                                         bool positionTitleBarButtonsOnLeft) override;
 
+    /** The colours of the artwork, for text and frames that the code draws beside it. */
+    enum ArtworkColour
+    {
+        artGold,       // the accent
+        artGoldDark,   // section captions
+        artGoldLight,  // frames
+        artGoldTint,   // the ground inside frames
+        artText,
+        artTextSoft,
+        artTextFaint
+    };
+    static juce::Colour artworkColour (ArtworkColour which);
+
+    /** The artwork's typeface at the size the drawing program uses (its em size), with extra
+        spacing between letters in pixels as the spaced captions have. */
+    static juce::Font artworkFont (float size, bool bold = false, float letterSpacing = 0.0f);
+
     /** The progress frame a horizontal slider shows for a value: frame n for n, frame 9 for
         10 and more, and an invalid image (nothing drawn) below 1. */
     juce::Image getProgressImageForValue (double value) const;

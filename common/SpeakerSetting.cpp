@@ -13,6 +13,9 @@ SpeakerSetting::~SpeakerSetting() = default;
 void SpeakerSetting::setFrequency(int newFrequency) { frequencyValue = newFrequency; }
 void SpeakerSetting::setQ(int newQ) { qValue = newQ; }
 void SpeakerSetting::setGain(int newGain) { gainValue = newGain; }
+void SpeakerSetting::setFlatnessNow(float decibels) { flatnessNowValue = decibels; }
+void SpeakerSetting::setFlatnessPredicted(float decibels) { flatnessPredictedValue = decibels; }
+void SpeakerSetting::setSpeaker(int newSpeaker) { speakerValue = newSpeaker; }
 
 void SpeakerSetting::setFFTData(float* source)
 {
@@ -30,6 +33,9 @@ void SpeakerSetting::setSettings(int newFrequency, int newQ, int newGain, float*
 int SpeakerSetting::frequency() const { return frequencyValue; }
 int SpeakerSetting::q() const { return qValue; }
 int SpeakerSetting::gain() const { return gainValue; }
+float SpeakerSetting::flatnessNow() const { return flatnessNowValue; }
+float SpeakerSetting::flatnessPredicted() const { return flatnessPredictedValue; }
+int SpeakerSetting::speaker() const { return speakerValue; }
 
 void SpeakerSetting::getFFTData(float* destination) const
 {

@@ -1,4 +1,6 @@
-// The result record: a speaker's low-cut filter settings plus one spectrum of 16384 values.
+// The result record: a speaker's low-cut filter settings plus one spectrum of 16384 values. After a
+// measurement the settings are the suggested ones (frequency 0: no cut), with the flatness of the
+// measured curve and the one predicted with the suggested cut, and the speaker measured.
 #pragma once
 
 #include <memory>
@@ -23,9 +25,20 @@ public:
     /** setFrequency, setQ, setGain and setFFTData, in that order. */
     void setSettings(int newFrequency, int newQ, int newGain, float* newFFTData);
 
+    void setFlatnessNow(float decibels);
+    void setFlatnessPredicted(float decibels);
+    void setSpeaker(int newSpeaker);
+
     int frequency() const;
     int q() const;
     int gain() const;
+
+    /** Standard deviation in dB over 40-280 Hz of the measured curve, and of the curve predicted
+        with the suggested cut (the same as now without a cut). */
+    float flatnessNow() const;
+    float flatnessPredicted() const;
+    /** QuarvelAudioEngine::Speaker of the measurement: 0 left, 1 right, 2 both. */
+    int speaker() const;
 
     /** Copies exactly fftDataSize() floats into destination. */
     void getFFTData(float* destination) const;
@@ -40,6 +53,9 @@ private:
     int frequencyValue = 0;
     int qValue = 0;
     int gainValue = 0;
+    float flatnessNowValue = 0.0f;
+    float flatnessPredictedValue = 0.0f;
+    int speakerValue = 0;
     std::unique_ptr<float[]> fftData;
     unsigned int fftSize = 16384;
 };

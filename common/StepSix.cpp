@@ -3,6 +3,7 @@
 #include "GraphView.h"
 #include "ProgressSlider.h"
 #include "QuarvelAudioEngine.h"
+#include "SuggestionBanner.h"
 
 #include "ImageButtons.h"
 
@@ -70,6 +71,10 @@ StepSix::StepSix()
     setButtonImages (eqCalculatorButton, true, picture (eqcalcButton_png, eqcalcButton_pngSize),
                      picture (eqcalcButtonOver_png, eqcalcButtonOver_pngSize),
                      picture (eqcalcButtonDown_png, eqcalcButtonDown_pngSize));
+
+    // Under the graph, between the EQ Calculator and Back buttons; shown only with a suggestion.
+    suggestionBanner = std::make_unique<SuggestionBanner>();
+    addChildComponent (*suggestionBanner);
 
     background = picture (step6_png, step6_pngSize);
 
@@ -143,6 +148,7 @@ void StepSix::resized()
     graphView->setBounds (77, 491, 862, 178);
     bothProgress->setBounds (358, 454, 281, 9);
     eqCalculatorButton->setBounds (22, 704, 95, 24);
+    suggestionBanner->setBounds (128, 696, 664, 34);
 }
 
 void StepSix::enteringState()
@@ -198,6 +204,7 @@ void StepSix::beginningAnalysis()
     bothCheckbox->setEnabled (false);
 
     graphView->refresh (false, nullptr, nullptr);
+    suggestionBanner->clear();
     resultsValid = false;
 }
 
@@ -217,5 +224,11 @@ void StepSix::endingAnalysis()
     SpeakerSetting* results = engine->getTestResults();
 
     graphView->refresh (resultsValid, results, &freqs);
+
+    if (resultsValid && results != nullptr)
+        suggestionBanner->showSuggestion (SuggestionBanner::suggestionIn (*results), results->speaker());
+    else
+        suggestionBanner->clear();
+
     repaint();
 }

@@ -1,11 +1,13 @@
 // Wizard state 6: the room measurement. The user picks the speaker, measures, watches the progress
 // bar and reads the measured response; a curve can be held for comparison with the next one.
 #pragma once
+#include <memory>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
 
 class ProgressSlider;
 class GraphView;
+class SuggestionBanner;
 
 class StepSix : public juce::Component,
                 public juce::Button::Listener,
@@ -27,7 +29,7 @@ public:
 
     /** A measurement is about to start: lock the controls and drop the current curve. */
     void beginningAnalysis();
-    /** The measurement has ended: unlock and show its result, if it is valid. */
+    /** The measurement has ended: unlock and show its result and suggested setting, if it is valid. */
     void endingAnalysis();
 
     bool areResultsValid() const noexcept { return resultsValid; }
@@ -43,6 +45,7 @@ public:
     ProgressSlider* getBothProgress() const noexcept { return bothProgress; }
     GraphView* getGraphView() const noexcept { return graphView; }
     juce::ImageButton* getEqCalculatorButton() const noexcept { return eqCalculatorButton; }
+    SuggestionBanner* getSuggestionBanner() const noexcept { return suggestionBanner.get(); }
 
     static const char* step6_png;
     static const int step6_pngSize;
@@ -95,6 +98,7 @@ private:
     GraphView* graphView = nullptr;
     ProgressSlider* bothProgress = nullptr;
     juce::ImageButton* eqCalculatorButton = nullptr;
+    std::unique_ptr<SuggestionBanner> suggestionBanner;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepSix)

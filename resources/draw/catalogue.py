@@ -56,11 +56,13 @@ def _catalogue():
                       ("checkboxDim_png", 23, 21, RGB), ("checkboxLit_png", 23, 21, RGB),
                       ("eqcalcButton_png", 88, 24, RGBA), ("eqcalcButtonOver_png", 88, 24, RGBA),
                       ("eqcalcButtonDown_png", 88, 24, RGBA)] + NEXT + BACK
-    cat["EQCalculatorPopup"] = [("eqcalculatorPopup_png", 806, 569, RGBA)]
+    cat["EQCalculatorPopup"] = [("eqcalculatorPopup_png", 806, 569, RGBA),
+                                ("suggested_png", 118, 26, RGBA), ("suggestedOver_png", 118, 26, RGBA),
+                                ("suggestedDown_png", 118, 26, RGBA)]
     cat["SpinnerButton"] = [("spinnerUp_png", 17, 10, RGB), ("spinnerDown_png", 17, 10, RGB),
                             ("spinnerLeft_png", 15, 24, RGBA), ("spinnerRight_png", 15, 24, RGBA)]
     return [(c, m, w, h, a) for c, items in cat.items() for (m, w, h, a) in items]
 
 
 CATALOGUE = _catalogue()
-assert len(CATALOGUE) == 149
+assert len(CATALOGUE) == 152

@@ -229,6 +229,40 @@ def eqcalc_button(state):
     return s
 
 
+def icon_restore(ctx, x, cy, size, colour):
+    """A circular arrow turning back: return to a setting."""
+    cx, r = x + size * 0.5, size * 0.38
+    start, end = math.radians(-40), math.radians(235)
+    ctx.arc(cx, cy, r, start, end)
+    stroke(ctx, colour, size * 0.13, cap=cairo.LINE_CAP_BUTT)
+    # head at the start of the arc, pointing against the drawing direction
+    px, py = cx + r * math.cos(start), cy + r * math.sin(start)
+    tx, ty = math.sin(start), -math.cos(start)          # unit tangent, backwards along the arc
+    nx, ny = math.cos(start), math.sin(start)           # unit normal, outwards
+    head, half = size * 0.34, size * 0.24
+    ctx.move_to(px + tx * head, py + ty * head)
+    ctx.line_to(px + nx * half, py + ny * half)
+    ctx.line_to(px - nx * half, py - ny * half)
+    ctx.close_path()
+    fill(ctx, colour)
+
+
+def suggested_button(state):
+    """118 x 26, beside the calculator's spinners: brings the knobs back to the suggestion."""
+    s, ctx = new_surface(118, 26)
+    _button_body(ctx, 0, 0, 118, 26, 13, SECONDARY, state)
+    colour = SECONDARY[state][2]
+    off = 0.6 if state == "down" else 0.0
+    size = 11.0
+    font(ctx, size, True)
+    tw = ctx.text_extents("Suggested").x_advance
+    x = (118 - tw - 16) / 2.0 + off
+    cy = 12.3 + off
+    icon_restore(ctx, x, cy, 12.0, colour)
+    text(ctx, x + 16, cy + ctx.text_extents("H").height / 2.0, "Suggested", size, colour, True)
+    return s
+
+
 def checkbox(lit):
     """23 x 21, opaque on the white screen ground."""
     s, ctx = new_surface(23, 21)

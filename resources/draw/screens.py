@@ -11,7 +11,7 @@ import cairo
 
 import art
 from common import (GOLD, GOLD_DARK, GOLD_LIGHT, GOLD_PALE, GOLD_TINT, TEXT, TEXT_SOFT, TEXT_FAINT,
-                    RULE, GRID, GRID_MAJOR, PLOT_BG, WHITE, CURVE_BLUE, CURVE_CRIMSON, LINE_ART,
+                    RULE, GRID, GRID_MAJOR, PLOT_BG, WHITE, CURVE_BLUE, CURVE_CRIMSON, CURVE_GREY, CURVE_GREEN, LINE_ART,
                     PRODUCT, VERSION, rgb, new_surface, set_colour, font, text, text_width,
                     paragraph, paragraph_height, fit_size, rounded_rect, hline, vline, fill, stroke,
                     number_badge)
@@ -521,9 +521,10 @@ def measurement():
     steps = [
         "Tick **LEFT SPEAKER** and press **MEASURE**, with the microphone at the listening position "
         "at ear height.",
-        "Press **HOLD CURRENT** to keep that measurement on the graph.",
-        "Choose one peak below 240 Hz and set the left speaker's rear-panel cut filter for it (the "
-        "**EQ Calculator** previews a setting); then measure again to see the change.",
+        "Read the **suggested setting** below the graph (or preview it in the **EQ Calculator**) "
+        "and press **HOLD CURRENT** to keep this curve for comparison.",
+        "Set the left speaker's rear-panel knobs to the suggested positions, then measure again to "
+        "see the change.",
         "If the new curve is better, press **HOLD CURRENT** to make it the new reference. Pressing it "
         "again without a new measurement clears the graph.",
         "Repeat for the **RIGHT SPEAKER**, and finally measure **BOTH SPEAKERS** together.",
@@ -566,9 +567,11 @@ def eq_calculator():
     text(ctx, 40, 72, "EQ Calculator", 22, TEXT, True)
     hline(ctx, 40, 766, 84, GOLD)
     paragraph(ctx, 40, 106, 726,
-              "Turn a knob (drag it up or down) or type a value to try a setting of the cut filter on "
-              "the back of the speaker. The graph shows the correction that the setting makes. Set the "
-              "same positions on the speaker, then measure again.", 12.5, TEXT_SOFT, leading=17.5)
+              "Turn a knob (drag it up or down) or type a value to try a setting of the speaker's "
+              "rear-panel cut filter (depth 1 cuts 1.5 dB, depth 6 cuts 16.5 dB). After a measurement "
+              "the calculator opens on the suggested setting and predicts what a new measurement "
+              "would show. Set the same positions on the speaker, then measure again.",
+              12.5, TEXT_SOFT, leading=17.5)
     # frame around the knob strip (226, 160, 368 x 88), leaving the strip itself white
     rounded_rect(ctx, 216.5, 151.5, 387, 104, 9)
     fill(ctx, GOLD_TINT, preserve=True)
@@ -584,9 +587,10 @@ def eq_calculator():
     for cx, lab in ((290, "Q  1\u20136"), (422, "FREQUENCY  Hz"), (542, "DEPTH  1\u20136")):
         text(ctx, cx, 302, lab, 10, TEXT, True, align="centre", spacing=0.6)
     graph_grid(ctx, 111, 322, 609, 176, 300, (20, 50, 100, 200, 300))
-    legend_item(ctx, 111, 532, CURVE_BLUE, "correction made by the setting")
-    text(ctx, 720, 532, "depth position 1 = \u22121.5 dB \u2026 6 = \u221216.5 dB", 11, TEXT_FAINT,
-         align="right")
+    # the graph view strokes these three colours; the flatness read-out ends the row at x 720
+    x = legend_item(ctx, 111, 532, CURVE_GREY, "measured")
+    x = legend_item(ctx, x + 20, 532, CURVE_BLUE, "cut of the setting")
+    legend_item(ctx, x + 20, 532, CURVE_GREEN, "predicted")
     return s
 
 

@@ -142,12 +142,14 @@ TEST_F(EngineAudioTest, MeasurementsFillTheRecordWithTheChosenSpeaker)
         QuarvelAudioEngine::Speaker speaker;
         const char* startMessage;
         bool hearsTheBell;
+        const char* word;
     };
     const Case cases[] = {
-        { QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...", true },
-        { QuarvelAudioEngine::Right, "MEASURING RIGHT SPEAKER...", false },
-        { QuarvelAudioEngine::Both, "MEASURE BOTH SPEAKERS...", true },
+        { QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...", true, "left" },
+        { QuarvelAudioEngine::Right, "MEASURING RIGHT SPEAKER...", false, "right" },
+        { QuarvelAudioEngine::Both, "MEASURE BOTH SPEAKERS...", true, "both" },
     };
+    juce::StringArray expectedSuggestions;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.startMessage);
@@ -159,10 +161,33 @@ TEST_F(EngineAudioTest, MeasurementsFillTheRecordWithTheChosenSpeaker)
         ASSERT_TRUE(engine->hasValidTestResults()) << joined(logger.lines());
         SpeakerSetting* record = engine->getTestResults();
         ASSERT_NE(record, nullptr);
-        // The driver fits no filter: the settings stored with a measurement are zero.
-        EXPECT_EQ(record->frequency(), 0);
-        EXPECT_EQ(record->q(), 0);
-        EXPECT_EQ(record->gain(), 0);
+        // The record carries the suggested setting: a cut at the bell where the speaker plays
+        // into it, none for the speaker in the plain room.
+        EXPECT_EQ(record->speaker(), static_cast<int>(c.speaker));
+        if (c.hearsTheBell)
+        {
+            EXPECT_LT(std::fabs(std::log2(record->frequency() / 63.0)), 0.5) << record->frequency() << " Hz";
+            EXPECT_GE(record->q(), 1);
+            EXPECT_LE(record->q(), 6);
+            EXPECT_GE(record->gain(), 1);
+            EXPECT_LE(record->gain(), 6);
+            EXPECT_LE(record->flatnessPredicted(), record->flatnessNow() - 0.5f);
+        }
+        else
+        {
+            EXPECT_EQ(record->frequency(), 0);
+            EXPECT_EQ(record->q(), 0);
+            EXPECT_EQ(record->gain(), 0);
+            EXPECT_EQ(record->flatnessPredicted(), record->flatnessNow());
+        }
+        const juce::String flatness = "(flatness " + juce::String(record->flatnessNow(), 1) + " dB";
+        expectedSuggestions.add(juce::String("Suggested setting for the ") + c.word + " speaker: "
+                                + (record->frequency() == 0
+                                       ? "no cut " + flatness + ")"
+                                       : "frequency " + juce::String(record->frequency()) + " Hz, Q position "
+                                             + juce::String(record->q()) + ", depth position "
+                                             + juce::String(record->gain()) + " " + flatness + " -> "
+                                             + juce::String(record->flatnessPredicted(), 1) + " dB)"));
 
         const auto spectrum = spectrumOf(*record);
         for (size_t i = 0; i < spectrum.size(); ++i)
@@ -188,9 +213,21 @@ TEST_F(EngineAudioTest, MeasurementsFillTheRecordWithTheChosenSpeaker)
     }
 
     const auto lines = logger.lines();
+    // The block count depends on how many buffers the worker saw: about ten.
+    juce::StringArray averaged = quarveltest::linesOf(lines, "Averaged ");
+    ASSERT_EQ(averaged.size(), 3);
+    for (const auto& line : averaged)
+    {
+        const int blocks = line.fromFirstOccurrenceOf("Averaged ", false, false).getIntValue();
+        EXPECT_EQ(line, "Averaged " + juce::String(blocks) + " blocks of the recording.");
+        EXPECT_GE(blocks, 8);
+        EXPECT_LE(blocks, 11);
+    }
     EXPECT_EQ(joined(threadLinesBetween(lines, "AudioTestingThread running...", "Engine: stopping test thread.")),
-              joined({ "Beginning measurement.", "measurement completed.", "Setting settings with test results.",
+              joined({ "Beginning measurement.", "measurement completed.", averaged[0].toRawUTF8(),
+                       "Setting settings with test results.", expectedSuggestions[0].toRawUTF8(),
                        "Freeing buffers.", "Finishing test." }));
+    EXPECT_EQ(joined(quarveltest::linesOf(lines, "Suggested setting ")), joined(expectedSuggestions));
     EXPECT_TRUE(inOrder(lines, { "Engine: starting test thread.", "AudioTestingThread created...", "Engine: tests started.",
                                  "Finishing test.", "Engine: stopping test thread." }));
     EXPECT_TRUE(inOrder(lines, { "AudioTestingThread created...", "AudioTestingThread running..." }));

@@ -14,6 +14,9 @@ TEST(SpeakerSetting, FreshRecordIsEmptyAndZeroed)
     EXPECT_EQ(record.frequency(), 0);
     EXPECT_EQ(record.q(), 0);
     EXPECT_EQ(record.gain(), 0);
+    EXPECT_EQ(record.flatnessNow(), 0.0f);
+    EXPECT_EQ(record.flatnessPredicted(), 0.0f);
+    EXPECT_EQ(record.speaker(), 0);
 
     // Drawn before any measurement, the spectrum must not be garbage.
     std::vector<float> out(16384, 1.0f);
@@ -52,11 +55,17 @@ TEST(SpeakerSetting, StoresSettingsAndSpectrumExactly)
     record.setFrequency(120);
     record.setQ(3);
     record.setGain(6);
+    record.setFlatnessNow(1.75f);
+    record.setFlatnessPredicted(0.25f);
+    record.setSpeaker(2);
     EXPECT_EQ(record.getFFTValue(5), 0.25f);
     EXPECT_EQ(record.getFFTValue(16383), 0.25f);
     EXPECT_EQ(record.frequency(), 120);
     EXPECT_EQ(record.q(), 3);
     EXPECT_EQ(record.gain(), 6);
+    EXPECT_EQ(record.flatnessNow(), 1.75f);
+    EXPECT_EQ(record.flatnessPredicted(), 0.25f);
+    EXPECT_EQ(record.speaker(), 2);
 }
 
 // A debug build also reports the call through a JUCE assertion (which only logs without a debugger).

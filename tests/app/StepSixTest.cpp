@@ -11,6 +11,7 @@
 #include "QuarvelAudioEngine.h"
 #include "SpeakerSetting.h"
 #include "StepSix.h"
+#include "SuggestionBanner.h"
 
 namespace
 {
@@ -72,6 +73,7 @@ TEST_F (StepSixTest, ChildrenSitInTheirPlacesInZOrder)
         { graph, "GraphView", { 77, 491, 862, 178 }, nullptr, nullptr },
         { screen.getBothProgress(), "ProgressSlider", { 358, 454, 281, 9 }, nullptr, nullptr },
         { screen.getEqCalculatorButton(), "EQ Calculator", { 22, 704, 95, 24 }, "Open the EQ Calculator...", "new button" },
+        { screen.getSuggestionBanner(), "Suggestion", { 128, 696, 664, 34 }, nullptr, nullptr },
     };
     ASSERT_EQ (screen.getNumChildComponents(), (int) children.size());
     for (size_t i = 0; i < children.size(); ++i)
@@ -195,6 +197,72 @@ TEST_F (StepSixTest, LeavingAndComingBackKeepsTheTickAndTheCurves)
     EXPECT_TRUE (screen.getIsCheckingRight());
     EXPECT_TRUE (graph->shouldDrawCurve (GraphView::CurrentCurve));
     EXPECT_FALSE (screen.areResultsValid());
+}
+
+TEST_F (StepSixTest, SuggestionTextForEachSpeakerWithAndWithoutACut)
+{
+    struct Case
+    {
+        int frequency, q, depth;
+        float now, predicted;
+        int speaker;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 80, 6, 4, 1.66f, 0.31f, 0,
+          "Suggested for the left speaker: 80 Hz \u00b7 Q 6 \u00b7 depth 4 (\u221210.5 dB) \u2014 flatness \u00b11.7 dB \u2192 \u00b10.3 dB" },
+        { 120, 3, 1, 2.449f, 1.95f, 1,
+          "Suggested for the right speaker: 120 Hz \u00b7 Q 3 \u00b7 depth 1 (\u22121.5 dB) \u2014 flatness \u00b12.4 dB \u2192 \u00b12.0 dB" },
+        { 44, 1, 6, 4.0f, 0.96f, 2,
+          "Suggested for both speakers: 44 Hz \u00b7 Q 1 \u00b7 depth 6 (\u221216.5 dB) \u2014 flatness \u00b14.0 dB \u2192 \u00b11.0 dB" },
+        { 0, 0, 0, 0.81f, 0.81f, 0, "No cut needed (flatness \u00b10.8 dB)" },
+        { 0, 0, 0, 0.8f, 0.8f, 2, "No cut needed (flatness \u00b10.8 dB)" },
+    };
+    for (const auto& c : cases)
+    {
+        SSuggestion s;
+        s.setting.frequencyHz = c.frequency;
+        s.setting.qPosition = c.q;
+        s.setting.depthPosition = c.depth;
+        s.flatnessNowDb = c.now;
+        s.flatnessPredictedDb = c.predicted;
+        const auto expected = juce::String (juce::CharPointer_UTF8 (c.text));
+        EXPECT_EQ (SuggestionBanner::describe (s, c.speaker), expected);
+
+        // The screen shows the same sentence, in the free strip under the graph.
+        screen.getSuggestionBanner()->showSuggestion (s, c.speaker);
+        EXPECT_EQ (screen.getSuggestionBanner()->getText(), expected);
+    }
+}
+
+TEST_F (StepSixTest, SuggestionShowsOnlyBetweenAMeasurementAndTheNextStartCoveringNothing)
+{
+    auto* banner = screen.getSuggestionBanner();
+    EXPECT_FALSE (banner->isVisible()) << "nothing before any measurement";
+
+    SSuggestion s;
+    s.setting.frequencyHz = 80;
+    s.setting.qPosition = 6;
+    s.setting.depthPosition = 4;
+    banner->showSuggestion (s, 0);
+    EXPECT_TRUE (banner->isVisible());
+    for (auto* other : screen.getChildren())
+    {
+        if (other == banner)
+            continue;
+        EXPECT_FALSE (banner->getBounds().intersects (other->getBounds())) << other->getName();
+    }
+
+    screen.beginningAnalysis();
+    EXPECT_FALSE (banner->isVisible());
+    EXPECT_TRUE (banner->getText().isEmpty());
+
+    // A measurement that did not succeed brings none back.
+    banner->showSuggestion (s, 0);
+    screen.beginningAnalysis();
+    ASSERT_FALSE (QuarvelAudioEngine::getInstance()->hasValidTestResults());
+    screen.endingAnalysis();
+    EXPECT_FALSE (banner->isVisible());
 }
 
 TEST_F (StepSixTest, EachBarFollowsItsOwnStartMessageAndHidesOnFinish)

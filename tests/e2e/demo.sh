@@ -26,7 +26,7 @@ else
   echo "Demo stopped early (see above). Screenshots taken so far:"
 fi
 echo "  $out/screenshots"
-for f in curve-left.png curve-right-with-left-held.png eq-calculator.png; do
+for f in curve-left.png curve-right-with-left-held.png eq-calculator-suggested.png eq-calculator.png; do
   [ -f "$out/screenshots/$f" ] && echo "    $f"
 done
 exit $status

@@ -3,8 +3,8 @@
 # loopback sound card: room hot spot lights its line, the noise switch plays and stops a stream,
 # a measurement of the left speaker shows a blue curve peaking at the left "room"'s bell, held, it
 # turns crimson beside the right speaker's curve (peaking at its own room's bell), the EQ
-# calculator follows a typed frequency and closes with Escape, and Finish quits through the
-# normal shut-down.
+# calculator opens on the suggested setting, follows a typed frequency and closes with Escape, and
+# Finish quits through the normal shut-down.
 #   measure_walk.sh PROGRAM SCRIPTS_DIR WORK_DIR
 # Uses the rig named by QUARVEL_RIG_DIR (scripts/run-tests.sh starts one); without it, starts its
 # own. Screenshots of every step stay in WORK_DIR/shots.
@@ -270,37 +270,49 @@ knob_shows() {   # knob_shows SHOT HZ -> 0 when the frequency knob is nearer to 
   other=$(differing "$WORK/freq-$3.png" "$WORK/knob.png" 10)
   [ "$want" -lt "$other" ]
 }
-for hz in 40 100; do
+# It opens on the setting suggested for the last measurement (as the log gives it), or on the
+# 40 Hz default when no cut was suggested.
+suggested=$(log_text | grep -E '^Suggested setting for the right speaker: ' | tail -1)
+[ -n "$suggested" ] || fail "the log has no suggested setting for the right speaker"
+if [[ $suggested =~ frequency\ ([0-9]+)\ Hz ]]; then OPEN_HZ=${BASH_REMATCH[1]}; else OPEN_HZ=40; fi
+TYPED_HZ=100
+[ "$OPEN_HZ" -eq 100 ] && TYPED_HZ=63
+note "log: $suggested"
+for hz in "$OPEN_HZ" "$TYPED_HZ"; do
   "$CONVERT" "$RESOURCES/FreqKnob/freq_${hz}_png.png" -alpha off "$WORK/freq-$hz.png"
 done
 start=$(now_ms)
-until screenshot eq-calculator && knob_shows "$SHOT" 40 100; do
-  waited "$start" 10000 || fail "the EQ calculator does not show the 40 Hz knob (screenshot $SHOT)"
+until screenshot eq-calculator && knob_shows "$SHOT" "$OPEN_HZ" "$TYPED_HZ"; do
+  waited "$start" 10000 || fail "the EQ calculator does not open on the suggested $OPEN_HZ Hz (screenshot $SHOT)"
   sleep 0.2
 done
 crop_popup "$SHOT" "$POPUP_GRAPH" "$WORK/popup-graph.png"
 read -r n tx ty bx by <<<"$(curve_points "$WORK/popup-graph.png" blue)"
-[ "$n" -gt 400 ] || fail "no simulated curve in the EQ calculator (screenshot $SHOT)"
+# The predicted curve lies over the cut wherever the cut is flat, so less of the blue shows.
+[ "$n" -gt 150 ] || fail "no simulated curve in the EQ calculator (screenshot $SHOT)"
 dip_before=$(hz_at "$bx" 609 20 300)
-note "EQ calculator at 40 Hz: the curve's dip is at $dip_before Hz"
-[ "$dip_before" -ge 34 ] && [ "$dip_before" -le 47 ] || fail "the curve's dip is at $dip_before Hz with the knob at 40 Hz (screenshot $SHOT)"
+note "EQ calculator at $OPEN_HZ Hz: the curve's dip is at $dip_before Hz"
+[ "$dip_before" -ge $((OPEN_HZ * 85 / 100)) ] && [ "$dip_before" -le $((OPEN_HZ * 118 / 100)) ] \
+  || fail "the curve's dip is at $dip_before Hz with the knob at $OPEN_HZ Hz (screenshot $SHOT)"
+cp "$SHOT" "$WORK/shots/eq-calculator-suggested.png"
 
-# Type 100 into the frequency spinner.
+# Type another frequency into the frequency spinner.
 xdotool mousemove --sync $((DX + POPUP_X + FREQ_BOX_X)) $((DY + POPUP_Y + FREQ_BOX_Y)) click 1
 sleep 0.3
-xdotool type --delay 60 "100"
+xdotool type --delay 60 "$TYPED_HZ"
 xdotool key Return
 xdotool mousemove 0 0
 start=$(now_ms)
-until screenshot eq-typed-100 && knob_shows "$SHOT" 100 40; do
-  waited "$start" 10000 || fail "typing 100 does not turn the frequency knob (screenshot $SHOT)"
+until screenshot eq-typed-$TYPED_HZ && knob_shows "$SHOT" "$TYPED_HZ" "$OPEN_HZ"; do
+  waited "$start" 10000 || fail "typing $TYPED_HZ does not turn the frequency knob (screenshot $SHOT)"
   sleep 0.2
 done
 crop_popup "$SHOT" "$POPUP_GRAPH" "$WORK/popup-graph.png"
 read -r n tx ty bx by <<<"$(curve_points "$WORK/popup-graph.png" blue)"
 dip_after=$(hz_at "$bx" 609 20 300)
-note "typed 100: the knob shows 100 Hz and the curve's dip moved to $dip_after Hz"
-[ "$dip_after" -ge 85 ] && [ "$dip_after" -le 118 ] || fail "the curve's dip is at $dip_after Hz after typing 100 (screenshot $SHOT)"
+note "typed $TYPED_HZ: the knob shows $TYPED_HZ Hz and the curve's dip moved to $dip_after Hz"
+[ "$dip_after" -ge $((TYPED_HZ * 85 / 100)) ] && [ "$dip_after" -le $((TYPED_HZ * 118 / 100)) ] \
+  || fail "the curve's dip is at $dip_after Hz after typing $TYPED_HZ (screenshot $SHOT)"
 cp "$SHOT" "$WORK/shots/eq-calculator.png"
 
 xdotool key Escape

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -221,6 +222,21 @@ TEST_F(DriverTest, SpeakerMeasurementKeepsThePassThreeBlock)
     std::vector<float> processed(kSize);
     ASSERT_TRUE(driver.GetFFT(driver.ProcessedFrame(), processed.data()));
     EXPECT_EQ(run.spectrum, processed);
+
+    // One block is that block's transform through the chain, bit for bit: no averaging step.
+    CRTAData frame;
+    ASSERT_TRUE(frame.Initialize(kSize));
+    for (size_t i = 0; i < ExpectedRaw(3).size(); ++i)
+        *frame.GetPoint(static_cast<int>(i)) = ExpectedRaw(3)[i];
+    CMeasureAudio chain;
+    CRTAData smoothed;
+    chain.SmoothData(CMeasureAudio::SmoothThirdOctave, frame, smoothed);
+    chain.ConvertToLog(smoothed);
+    chain.NormalizeFFT(40.0f, 280.0f, smoothed);
+    chain.ScaleFFT(-20.0f, -1.0f, 20.0f, 1.0f, smoothed);
+    std::vector<float> byHand(kSize);
+    ASSERT_TRUE(chain.GetFFT(smoothed, byHand.data()));
+    EXPECT_EQ(run.spectrum, byHand);
     EXPECT_EQ(run.result1, 0);
     EXPECT_EQ(run.result2, 0);
     EXPECT_EQ(run.result3, 0);
@@ -273,25 +289,97 @@ TEST_F(DriverTest, SilentAnalysisIsAFailedMeasurement)
     }
 }
 
-TEST_F(DriverTest, TwoBlocksKeepPassesThreeAndFour)
+// Several blocks are averaged in power: per line the root mean square of the blocks' magnitudes,
+// each block transformed exactly as a block on its own.
+TEST_F(DriverTest, KeptBlocksAreAveragedInPower)
 {
-    CMeasureAudio driver;
-    Params p;
-    p.blocks = 2;
-    const RunResult run = Measure(driver, p);
-
-    ASSERT_EQ(run.code, 0);
-    std::string expected;
+    struct Case
+    {
+        const char* what;
+        int blocks;
+        std::string printed;
+        int firstBuffer;
+        int lastBuffer;
+    };
+    std::string two;
     for (int pass = 0; pass <= 5; ++pass)
     {
-        expected += Line(pass, false);
+        two += Line(pass, false);
         if (pass == 3 || pass == 4)
-            expected += Saving(pass - 3, 2);
+            two += Saving(pass - 3, 2);
     }
     for (int i = 0; i < 7; ++i)
-        expected += Line(6, true);
-    EXPECT_EQ(run.printed, expected);
-    EXPECT_EQ(RawMismatches(driver.RawFrame(), ExpectedRaw(4)), 0) << "the last kept block's result remains";
+        two += Line(6, true);
+    // 5000 ms are 13 full buffers and a short one; capacity 14.
+    std::string every;
+    for (int pass = 0; pass <= 12; ++pass)
+    {
+        every += Line(pass, false);
+        if (pass >= 3)
+            every += Saving(pass - 3, 14);
+    }
+    const Case cases[] = {{"two blocks", 2, two, 3, 4},
+                          {"every block until the stream ends", CMeasureAudio::kEveryBlock, every, 3, 12}};
+    for (const Case& c : cases)
+    {
+        fakepa::Reset();
+        CMeasureAudio driver;
+        Params p;
+        p.blocks = c.blocks;
+        const RunResult run = Measure(driver, p);
+
+        ASSERT_EQ(run.code, 0) << c.what;
+        EXPECT_EQ(run.printed, c.printed) << c.what;
+        EXPECT_EQ(driver.KeptBlocks(), c.lastBuffer - c.firstBuffer + 1) << c.what;
+
+        std::vector<double> power(kSize / 2, 0.0);
+        for (int buffer = c.firstBuffer; buffer <= c.lastBuffer; ++buffer)
+            for (size_t i = 0; i < power.size(); ++i)
+            {
+                const double a = ExpectedRaw(buffer)[i].Amplitude();
+                power[i] += a * a;
+            }
+        int mismatches = 0;
+        for (size_t i = 0; i < power.size(); ++i)
+        {
+            const float rms = static_cast<float>(std::sqrt(power[i] / driver.KeptBlocks()));
+            const CFFTPoint* line = driver.RawFrame().GetPoint(static_cast<int>(i));
+            if (line->Amplitude() != rms || line->Frequency() != ExpectedRaw(c.firstBuffer)[i].Frequency())
+                ++mismatches;
+        }
+        EXPECT_EQ(mismatches, 0) << c.what;
+
+        std::vector<float> processed(kSize);
+        ASSERT_TRUE(driver.GetFFT(driver.ProcessedFrame(), processed.data()));
+        EXPECT_EQ(run.spectrum, processed) << c.what;
+    }
+}
+
+// Keeping every block, a run that ends before its first block measured nothing.
+TEST_F(DriverTest, EveryBlockRunWithoutAFullBlockFails)
+{
+    struct Case
+    {
+        const char* what;
+        unsigned long framesPerCallback;
+        int durationMs;
+    };
+    const Case cases[] = {{"short buffers only", kSize - 1, 5000},
+                          {"the noise ends during the settling passes", 0, 1000}};
+    for (const Case& c : cases)
+    {
+        fakepa::Config config;
+        config.framesPerCallback = c.framesPerCallback;
+        fakepa::Reset(config);
+        CMeasureAudio driver;
+        Params p;
+        p.blocks = CMeasureAudio::kEveryBlock;
+        p.durationMs = c.durationMs;
+        const RunResult run = Measure(driver, p);
+        EXPECT_EQ(run.code, CMeasureAudio::kNoValidSpectrum) << c.what;
+        EXPECT_TRUE(run.CallerUntouched()) << c.what;
+        EXPECT_EQ(driver.KeptBlocks(), 0) << c.what;
+    }
 }
 
 TEST_F(DriverTest, SizeAboveTheRateSkipsOnlyPassZero)

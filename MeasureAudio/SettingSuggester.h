@@ -1,0 +1,95 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+// One rear-panel setting. frequencyHz is one of the 32 marked frequencies of the frequency knob
+// (40 42 44 46 48 50 52 54 56 58 60 63 66 68 70 75 80 85 90 95 100 105 110 120 140 160 180 200
+// 220 240 260 280), q/depth positions 1..6. frequencyHz == 0 means "no cut".
+struct SKnobSetting
+{
+    int frequencyHz = 0;
+    int qPosition = 0;
+    int depthPosition = 0;
+    bool IsCut() const { return frequencyHz > 0; }
+};
+
+struct SSuggestion
+{
+    SKnobSetting setting;             // frequencyHz 0: no cut needed
+    float flatnessNowDb = 0.0f;       // std dev (dB) of the measured curve, 40-280 Hz, 1/24-octave grid
+    float flatnessPredictedDb = 0.0f; // the same for the predicted curve (equals Now for no cut)
+};
+
+// Finds the knob setting that flattens a measured curve most, by trying every one.
+//
+// A candidate is judged by the curve a measurement would show with the cut in place: the
+// measured curve plus the cut as the measurement sees it. The measured curve is third-octave
+// smoothed, and a narrow cut shows much shallower through that window than the filter itself
+// (a Q 7.5, -16.5 dB cut at 80 Hz measures as about -10 dB), so the cut is put through the same
+// smoothing before it is added. Adding the filter's own response instead would promise dips no
+// re-measurement shows.
+class CSettingSuggester
+{
+public:
+    static const int kMarkedFrequencies[32];
+    static constexpr int kPositions = 6;
+    static constexpr int kSettings = 32 * kPositions * kPositions;
+
+    // The 40-280 Hz band is sampled at kGridPoints frequencies 40 * 7^(k / 67): a logarithmic
+    // grid of about 1/24 octave with both band edges on it.
+    static constexpr int kGridPoints = 68;
+    static constexpr float kBandLowHz = 40.0f;
+    static constexpr float kBandHighHz = 280.0f;
+
+    // Candidates within this many dB of the best count as equally good.
+    static constexpr float kTieDb = 0.05f;
+    // A cut that improves the flatness by less than this is not worth turning knobs for.
+    static constexpr float kWorthwhileDb = 0.5f;
+
+    // `measured`: processed spectrum (dB / 20, relative to the 40-280 Hz mean), value i at
+    // i * lineSpacingHz Hz, `size` values (the engine's record: 16384 values, 44100/16384 Hz).
+    // The suggester copies what it needs. Values that are not finite count as 0 in the search.
+    CSettingSuggester(const float* measured, int size, float lineSpacingHz);
+    ~CSettingSuggester();
+    CSettingSuggester(const CSettingSuggester&) = default;
+    CSettingSuggester& operator=(const CSettingSuggester&) = default;
+
+    // Exhaustive search over 32 x 6 x 6 settings + no cut. Lowest flatness wins; among those
+    // within kTieDb of the best, the shallowest depth, then the widest Q (highest position).
+    // No cut unless that setting improves the flatness by at least kWorthwhileDb.
+    SSuggestion Suggest() const;
+
+    // Flatness (dB) of the predicted curve for `setting` (no cut: the measured curve itself).
+    // Any centre frequency above 0 is allowed; positions are taken within 1 to 6.
+    float FlatnessDb(const SKnobSetting& setting) const;
+
+    // For `count` frequencies in Hz (> 0), each in dB / 20: the measured curve (interpolated),
+    // the cut of `setting` (the same analog prototype as EqCurveCalculator; 0 for no cut) and the
+    // predicted curve = measured + the cut as a measurement shows it (see the class comment),
+    // referred again to its own 40-280 Hz mean (the mean taken on the 1/24-octave grid, so it
+    // matches FlatnessDb). Any output pointer may be null.
+    void Curves(const SKnobSetting& setting, const float* frequenciesHz, int count,
+                float* measuredOut, float* cutOut, float* predictedOut) const;
+
+    // The cut of `setting` as a measurement shows it (third-octave smoothed), in dB / 20, at
+    // `count` frequencies: what Curves adds to the measured curve.
+    void CutAsMeasured(const SKnobSetting& setting, const float* frequenciesHz, int count, float* out) const;
+
+    struct SCutTable;
+
+private:
+    std::vector<double> MeasuredCutLines(const SKnobSetting& setting, int lines) const;
+    double Interpolate(const std::vector<double>& lines, float hz) const;
+    double MeasuredAt(float hz) const;
+    float FlatnessOfGrid(const double* cutOnGrid) const;
+    float FlatnessOfTableEntry(int index) const;
+    static int TableIndex(const SKnobSetting& setting);
+
+    float m_spacing;
+    std::vector<float> m_measured;       // the lines as given
+    std::vector<double> m_gridMeasured;  // the measured curve on the grid, non-finite values as 0
+    double m_sum = 0.0;
+    double m_sumSquares = 0.0;
+    std::shared_ptr<const SCutTable> m_cuts;
+};

@@ -1,0 +1,42 @@
+// The line under the measurement step's graph that tells the user which rear-panel setting the
+// last measurement suggests and how much flatter that setting should make the curve.
+#pragma once
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "SettingSuggester.h"
+
+class SpeakerSetting;
+
+class SuggestionBanner : public juce::Component
+{
+public:
+    SuggestionBanner();
+    ~SuggestionBanner() override;
+
+    /** The sentence for a suggestion; speaker is a QuarvelAudioEngine::Speaker value. */
+    static juce::String describe (const SSuggestion& suggestion, int speaker);
+
+    /** The suggestion a measurement's result record carries. */
+    static SSuggestion suggestionIn (const SpeakerSetting& record);
+
+    /** "80 Hz · Q 6 · depth 4". */
+    static juce::String settingText (const SKnobSetting& setting);
+
+    /** "the left speaker", "the right speaker" or "both speakers". */
+    static juce::String speakerPhrase (int speaker);
+
+    void showSuggestion (const SSuggestion& suggestion, int speaker);
+    void clear();
+
+    /** The sentence shown, empty while nothing is shown. */
+    const juce::String& getText() const noexcept { return text; }
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    juce::String text;
+    // The sentence's parts: the knob positions are set in bold, what follows them softer.
+    juce::String lead, setting, tail;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SuggestionBanner)
+};
