@@ -6,8 +6,9 @@
 #                        [--silent-mic] [--loopcard PATH]
 #   scripts/rig.sh stop  <statedir>
 #   scripts/rig.sh bell  <statedir> left|right <gainDb> <freqHz> <bandwidthOct>   (gain 0 = no room)
+#   scripts/rig.sh cut   <statedir> left|right <gainDb> <freqHz> <q>    a speaker's cut filter (gain 0 = none)
 #   scripts/rig.sh mic   <statedir> on|off
-#   scripts/rig.sh reset <statedir>          no rooms, microphone on
+#   scripts/rig.sh reset <statedir>          no rooms, no cuts, microphone on
 #   scripts/rig.sh status <statedir>
 #
 # After start, `source <statedir>/env.sh` gives a shell what it needs to use the rig. Several rigs
@@ -26,7 +27,7 @@ die() { echo "$PROG: $*" >&2; exit 1; }
 log() { echo "$PROG: $*" >&2; }
 
 usage() {
-  sed -n '5,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '5,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -146,19 +147,20 @@ jack_answers() {
 # The loop client polls $CONTROL and acknowledges each seq in $ACK once its audio thread runs with
 # the new settings. Changes are serialised by a lock so concurrent callers do not lose updates.
 
-read_control() {   # sets C_seq C_left C_right C_mic from $CONTROL (defaults: plain loop)
-  C_seq=0 C_left=0,1000,1 C_right=0,1000,1 C_mic=on
+read_control() {   # sets C_seq C_left C_right C_leftcut C_rightcut C_mic from $CONTROL (defaults: plain loop)
+  C_seq=0 C_left=0,1000,1 C_right=0,1000,1 C_leftcut=0,1000,1 C_rightcut=0,1000,1 C_mic=on
   local key value
   [ -f "$CONTROL" ] || return 0
   while IFS='=' read -r key value; do
     case $key in
-      seq|left|right|mic) printf -v "C_$key" '%s' "$value" ;;
+      seq|left|right|leftcut|rightcut|mic) printf -v "C_$key" '%s' "$value" ;;
     esac
   done <"$CONTROL"
 }
 
-write_control() {   # write_control SEQ LEFT RIGHT MIC
-  printf 'seq=%s\nleft=%s\nright=%s\nmic=%s\n' "$1" "$2" "$3" "$4" >"$CONTROL.tmp"
+write_control() {   # write_control SEQ LEFT RIGHT MIC [LEFTCUT RIGHTCUT]
+  printf 'seq=%s\nleft=%s\nright=%s\nmic=%s\nleftcut=%s\nrightcut=%s\n' "$1" "$2" "$3" "$4" \
+    "${5:-0,1000,1}" "${6:-0,1000,1}" >"$CONTROL.tmp"
   mv -f "$CONTROL.tmp" "$CONTROL"
 }
 
@@ -175,7 +177,7 @@ change_control() {
     printf -v "C_$1" '%s' "$2"
     shift 2
   done
-  write_control "$seq" "$C_left" "$C_right" "$C_mic"
+  write_control "$seq" "$C_left" "$C_right" "$C_mic" "$C_leftcut" "$C_rightcut"
   now_ms
   local deadline=$((NOW + 5000)) ack=""
   while :; do
@@ -403,6 +405,14 @@ cmd_bell() {
   change_control "$2" "$3,$4,$5"
 }
 
+cmd_cut() {
+  set_statedir "${1:-}"
+  [ $# -eq 5 ] || usage
+  case $2 in left|right) ;; *) usage ;; esac
+  check_room "$3,$4,$5"
+  change_control "${2}cut" "$3,$4,$5"
+}
+
 cmd_mic() {
   set_statedir "${1:-}"
   [ $# -eq 2 ] || usage
@@ -412,7 +422,7 @@ cmd_mic() {
 
 cmd_reset() {
   set_statedir "${1:-}"
-  change_control left 0,1000,1 right 0,1000,1 mic on
+  change_control left 0,1000,1 right 0,1000,1 leftcut 0,1000,1 rightcut 0,1000,1 mic on
 }
 
 cmd_status() {
@@ -427,7 +437,7 @@ cmd_status() {
   done
   if [ -f "$CONTROL" ]; then
     read_control
-    echo "rooms: left=$C_left right=$C_right mic=$C_mic"
+    echo "rooms: left=$C_left right=$C_right cuts: left=$C_leftcut right=$C_rightcut mic=$C_mic"
   fi
   return $rc
 }
@@ -438,6 +448,7 @@ case $cmd in
   start) cmd_start "$@" ;;
   stop) cmd_stop "$@" ;;
   bell) cmd_bell "$@" ;;
+  cut) cmd_cut "$@" ;;
   mic) cmd_mic "$@" ;;
   reset) cmd_reset "$@" ;;
   status) cmd_status "$@" ;;

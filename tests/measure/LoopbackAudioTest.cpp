@@ -2,11 +2,16 @@
 // rig's two "speakers", each through its own adjustable bell filter, and comes back as the
 // sum of both on the "microphone".
 #include "MeasureAudio.h"
+#include "SettingSuggester.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,10 +54,116 @@ bool SetBell(const char* side, double gainDb, double hz, double octaves)
     return std::system(command.c_str()) == 0;
 }
 
+bool SetCut(const char* side, double gainDb, double hz, double q)
+{
+    const std::string command = std::string("\"") + QUARVEL_SOURCE_DIR + "/scripts/rig.sh\" cut \"" + RigDir() + "\" " +
+                                side + " " + std::to_string(gainDb) + " " + std::to_string(hz) + " " +
+                                std::to_string(q);
+    return std::system(command.c_str()) == 0;
+}
+
 double LineHz(int line)
 {
     return line * kLineHz;
 }
+
+// Magnitude of the rig's room at `hz`: the bell plugin's own biquad, its coefficients computed in
+// single precision as the plugin does (centre and bandwidth are the plugin's controls).
+double RigBell(double hz, float gainDb, float centreHz, float octaves)
+{
+    const float rate = 44100.0f;
+    const float w = 2.0f * static_cast<float>(M_PI) * centreHz / rate;
+    const float cw = std::cos(w);
+    const float sw = std::sin(w);
+    const float j = std::pow(10.0f, gainDb * 0.025f);
+    const float g = sw * std::sinh(0.34657359f * octaves * w / sw);
+    const float a0r = 1.0f / (1.0f + g / j);
+    const float b0 = (1.0f + g * j) * a0r;
+    const float b1 = (-2.0f * cw) * a0r;
+    const float b2 = (1.0f - g * j) * a0r;
+    const float a1 = -b1;
+    const float a2 = (g / j - 1.0f) * a0r;
+    const std::complex<double> z = std::polar(1.0, -2.0 * M_PI * hz / 44100.0);
+    return std::abs((static_cast<double>(b0) + static_cast<double>(b1) * z + static_cast<double>(b2) * z * z) /
+                    (1.0 - static_cast<double>(a1) * z - static_cast<double>(a2) * z * z));
+}
+
+// What a noise-free measurement of a room with this magnitude shows: the magnitudes as the lower
+// half of a transform, through the measurement's smoothing, dB, band mean and scaling.
+template <typename Magnitude>
+std::vector<float> NoiseFreeCurve(Magnitude magnitude)
+{
+    CRTAData frame;
+    frame.Initialize(kSize);
+    for (int i = 0; i < kSize / 2; ++i)
+        frame.GetPoint(i)->SetPoint(static_cast<float>(magnitude(LineHz(i))), 0.0f,
+                                    static_cast<float>(i) * 44100.0f / static_cast<float>(kSize));
+    CMeasureAudio chain;
+    CRTAData processed;
+    chain.SmoothData(CMeasureAudio::SmoothThirdOctave, frame, processed);
+    chain.ConvertToLog(processed);
+    chain.NormalizeFFT(40.0f, 280.0f, processed);
+    chain.ScaleFFT(-20.0f, -1.0f, 20.0f, 1.0f, processed);
+    std::vector<float> curve(kSize);
+    chain.GetFFT(processed, curve.data());
+    return curve;
+}
+
+// Standard deviation in dB over 68 log-spaced points from 40 to 280 Hz, linear between lines.
+double FlatnessDb(const std::vector<float>& curve)
+{
+    double sum = 0.0;
+    double squares = 0.0;
+    for (int k = 0; k < 68; ++k)
+    {
+        const double x = 40.0 * std::pow(7.0, k / 67.0) / kLineHz;
+        const int i = static_cast<int>(x);
+        const double v = 20.0 * (curve[i] + (curve[i + 1] - curve[i]) * (x - i));
+        sum += v;
+        squares += v * v;
+    }
+    return std::sqrt(std::max(squares / 68.0 - (sum / 68.0) * (sum / 68.0), 0.0));
+}
+
+// Over- and underruns the rig's sound server has logged so far. On a loaded machine the server
+// now and then misses a cycle; a client that misses one hands on a stale or torn buffer.
+int RigXruns()
+{
+    std::FILE* log = std::fopen((std::string(RigDir()) + "/jackd.log").c_str(), "r");
+    if (log == nullptr)
+        return 0;
+    int count = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, log) != nullptr)
+        count += std::strstr(line, "XRun") != nullptr ? 1 : 0;
+    std::fclose(log);
+    return count;
+}
+
+int RunsFromEnvironment(int fallback)
+{
+    const char* text = std::getenv("QUARVEL_ACCURACY_RUNS");
+    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
+}
+
+struct Spread
+{
+    std::vector<double> values;
+    double Median() const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    std::string Describe() const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        char text[96];
+        std::snprintf(text, sizeof text, "min %.2f, median %.2f, max %.2f dB", v.front(), v[v.size() / 2], v.back());
+        return text;
+    }
+};
 
 struct Peak
 {
@@ -103,6 +214,7 @@ protected:
             QUARVEL_SKIP_OR_FAIL("needs the loopback rig (scripts/run-tests.sh starts it)");
         ASSERT_TRUE(SetBell("left", 0, 63, 1));
         ASSERT_TRUE(SetBell("right", 0, 125, 1));
+        ASSERT_TRUE(SetCut("left", 0, 80, 1));
     }
 
     void TearDown() override
@@ -111,18 +223,26 @@ protected:
         {
             SetBell("left", 0, 63, 1);
             SetBell("right", 0, 125, 1);
+            SetCut("left", 0, 80, 1);
         }
     }
 
-    int Measure(ENoiseChannel channel, std::vector<float>& spectrum)
+    int Measure(ENoiseChannel channel, std::vector<float>& spectrum, int blocks = 1)
     {
         spectrum.assign(kSize, 42.0f);
         int r1 = 0, r2 = 0, r3 = 0;
         float r4 = 0.0f;
         CMeasureAudio driver;
-        return driver.MeasureNoise(eWhiteNoise, channel, CMeasureAudio::Rate44100, 5000, CMeasureAudio::Size16384,
-                                   spectrum.data(), false, r1, r2, r3, r4, false, 1);
+        testing::internal::CaptureStdout();   // the driver's pass lines
+        const int code = driver.MeasureNoise(eWhiteNoise, channel, CMeasureAudio::Rate44100, 5000,
+                                             CMeasureAudio::Size16384, spectrum.data(), false, r1, r2, r3, r4, false,
+                                             blocks);
+        testing::internal::GetCapturedStdout();
+        lastBlocks = driver.KeptBlocks();
+        return code;
     }
+
+    int lastBlocks = 0;
 };
 } // namespace
 
@@ -182,4 +302,92 @@ TEST_F(LoopbackAudioTest, EachSpeakerShowsItsOwnRoom)
         EXPECT_GT(smoothed.value, kBellMeanLow);
         EXPECT_LT(smoothed.value, kBellMeanHigh);
     }
+}
+
+// The averaged measurement against the truth: the rig's bell computed from the plugin's own
+// formula and put through the same chain. The runs' spread is printed; QUARVEL_ACCURACY_RUNS sets
+// how many (three here, to keep the suite short).
+//
+// Ten blocks of white noise still leave a random error. The same chain fed 600 times with the
+// driver's own noise through the bell, without any sound server (so without its hiccups), gave
+// 0.23-0.82 dB RMS (median 0.41, 99th percentile 0.64) and a worst line of 0.61-3.27 dB (99th
+// percentile 2.44): about one run in thirty strays past 0.6 dB RMS or 2.5 dB on a line by chance
+// alone. So the typical run, the median, must meet those bounds, and every run bounds that no run
+// of ten blocks exceeded (one block alone is off by about 1.4 dB RMS and up to 7 dB on a line).
+TEST_F(LoopbackAudioTest, AveragedMeasurementFollowsTheRoom)
+{
+    const double typicalRmsDb = 0.6;
+    const double typicalWorstDb = 2.5;
+    const double anyRmsDb = 0.9;
+    const double anyWorstDb = 3.5;
+    const float gainDb = 10.0f;
+    const float centreHz = 63.0f;
+    const float octaves = 1.0f;
+    ASSERT_TRUE(SetBell("left", gainDb, centreHz, octaves));
+    const std::vector<float> truth = NoiseFreeCurve([&](double hz) { return RigBell(hz, gainDb, centreHz, octaves); });
+
+    const int runs = RunsFromEnvironment(3);
+    Spread rms;
+    Spread worst;
+    for (int run = 0; run < runs; ++run)
+    {
+        std::vector<float> spectrum;
+        const int xrunsBefore = RigXruns();
+        ASSERT_EQ(Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock), 0);
+        const int xruns = RigXruns() - xrunsBefore;
+        double squares = 0.0;
+        double largest = 0.0;
+        int n = 0;
+        double worstHz = 0.0;
+        for (int i = kBandFirst; LineHz(i) <= 280.0; ++i)
+        {
+            const double error = 20.0 * std::fabs(static_cast<double>(spectrum[i]) - truth[i]);
+            squares += error * error;
+            ++n;
+            if (error > largest)
+            {
+                largest = error;
+                worstHz = LineHz(i);
+            }
+        }
+        rms.values.push_back(std::sqrt(squares / n));
+        worst.values.push_back(largest);
+        std::printf("run %d: %d blocks, %.2f dB RMS, worst line %.2f dB at %.1f Hz, %d xrun lines\n", run + 1,
+                    lastBlocks, rms.values.back(), largest, worstHz, xruns);
+        EXPECT_GE(lastBlocks, 8) << "run " << run + 1;
+        EXPECT_LE(rms.values.back(), anyRmsDb) << "run " << run + 1;
+        EXPECT_LE(largest, anyWorstDb) << "run " << run + 1 << ", at " << worstHz << " Hz";
+    }
+    std::printf("%d runs: RMS %s; worst line %s\n", runs, rms.Describe().c_str(), worst.Describe().c_str());
+    EXPECT_LE(rms.Median(), typicalRmsDb);
+    EXPECT_LE(worst.Median(), typicalWorstDb);
+}
+
+// A narrow room resonance gets a cut at its frequency, and with that cut in the rig's room (the
+// knob filter modelled as a biquad) a new measurement is as flat as the suggestion predicted.
+TEST_F(LoopbackAudioTest, SuggestedCutFlattensANarrowPeak)
+{
+    const double qOfPosition[6] = {60.0, 40.0, 25.0, 17.5, 12.5, 7.5};
+    const double depthOfPosition[6] = {-1.5, -4.5, -7.5, -10.5, -13.5, -16.5};
+    const double peakHz = 80.0;
+    ASSERT_TRUE(SetBell("left", 8, peakHz, 0.25));
+
+    std::vector<float> before;
+    ASSERT_EQ(Measure(eLeftChannel, before, CMeasureAudio::kEveryBlock), 0);
+    const SSuggestion s = CSettingSuggester(before.data(), kSize, 44100.0f / 16384.0f).Suggest();
+    ASSERT_TRUE(s.setting.IsCut());
+    std::printf("suggested %d Hz, Q position %d, depth position %d: flatness %.2f dB -> %.2f dB predicted\n",
+                s.setting.frequencyHz, s.setting.qPosition, s.setting.depthPosition, s.flatnessNowDb,
+                s.flatnessPredictedDb);
+    EXPECT_EQ(s.setting.frequencyHz, 80);
+    EXPECT_NEAR(FlatnessDb(before), s.flatnessNowDb, 0.01);
+
+    ASSERT_TRUE(SetCut("left", depthOfPosition[s.setting.depthPosition - 1], s.setting.frequencyHz,
+                       qOfPosition[s.setting.qPosition - 1]));
+    std::vector<float> after;
+    ASSERT_EQ(Measure(eLeftChannel, after, CMeasureAudio::kEveryBlock), 0);
+    const double measuredAfter = FlatnessDb(after);
+    std::printf("re-measured with the cut: %.2f dB\n", measuredAfter);
+    EXPECT_NEAR(measuredAfter, s.flatnessPredictedDb, 0.5);
+    EXPECT_LT(measuredAfter, s.flatnessNowDb - 0.5);
 }

@@ -1,16 +1,22 @@
 // loopcard: a JACK client that stands in for a sound card with two speakers and one microphone
 // in a room, so the program and its tests can run on machines without audio hardware.
 //
-//   capture_1 = room_left(playback_1) + room_right(playback_2)
+//   capture_1 = cut_left(room_left(playback_1)) + cut_right(room_right(playback_2))
 //
-// Each room is an optional mono LADSPA plugin (by default a single-band parametric bell). The rooms
-// and the microphone can be changed while running through a small key=value control file that a
-// non-realtime thread polls; the audio thread picks new settings up without locks.
+// Each room is an optional mono LADSPA plugin (by default a single-band parametric bell). Each
+// speaker may also have a cut filter in series: the peaking filter of a speaker's rear-panel
+// control, the cookbook's analog prototype (H(s) = (s^2 + s A/Q + 1) / (s^2 + s/(A Q) + 1),
+// A = 10^(gain/40)) turned digital by the bilinear transform, warped to be exact at its centre.
+// The rooms, the cuts and the microphone can be changed while running through a small key=value
+// control file that a non-realtime thread polls; the audio thread picks new settings up without
+// locks.
 //
 // Control file (written atomically by the caller, e.g. scripts/rig.sh):
 //   seq=<n>                  a new number for every change; the change is acknowledged with it
 //   left=<gainDb>,<freqHz>,<bandwidthOct>     gain 0 = no room (the signal passes bit for bit)
 //   right=<gainDb>,<freqHz>,<bandwidthOct>
+//   leftcut=<gainDb>,<freqHz>,<q>            gain 0 = no cut (the signal passes bit for bit)
+//   rightcut=<gainDb>,<freqHz>,<q>
 //   mic=on|off               off: the microphone delivers silence
 // Acknowledgement file (<control>.ack unless --ack is given): "<n> ok" once the audio thread runs
 // with the new settings, or "<n> error: <reason>" if they were rejected.
@@ -46,9 +52,52 @@ struct Room {
     bool active() const { return gainDb != 0.0f; }
 };
 
+// The rear-panel cut of one speaker; `q` is the filter's Q, not a knob position.
+struct Cut {
+    float gainDb = 0.0f;
+    float freqHz = 1000.0f;
+    float q = 1.0f;
+    bool active() const { return gainDb != 0.0f; }
+    bool operator==(const Cut& o) const { return gainDb == o.gainDb && freqHz == o.freqHz && q == o.q; }
+};
+
 struct Settings {
     std::array<Room, 2> rooms;
+    std::array<Cut, 2> cuts;
     bool micOn = true;
+};
+
+// A peaking biquad in double precision (low centre frequencies need it), direct form I.
+class CutFilter {
+public:
+    // Realtime-safe. The state is kept, so a changed filter continues without a jump in history.
+    void set(const Cut& cut, double sampleRate) {
+        const double a = std::pow(10.0, cut.gainDb / 40.0);
+        const double w0 = 2.0 * M_PI * cut.freqHz / sampleRate;
+        const double alpha = std::sin(w0) / (2.0 * cut.q);
+        const double a0 = 1.0 + alpha / a;
+        b0 = (1.0 + alpha * a) / a0;
+        b1 = -2.0 * std::cos(w0) / a0;
+        b2 = (1.0 - alpha * a) / a0;
+        a1 = -2.0 * std::cos(w0) / a0;
+        a2 = (1.0 - alpha / a) / a0;
+    }
+
+    void run(const float* in, float* out, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const double x = in[i];
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = std::fabs(y) < 1e-30 ? 0.0 : y;   // no denormals in a decaying tail
+            out[i] = float(y);
+        }
+    }
+
+private:
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 };
 
 // One instance of the room plugin, with its control values owned by the audio thread.
@@ -147,7 +196,10 @@ struct Card {
     jack_port_t* playback[2] = {nullptr, nullptr};
     jack_port_t* capture = nullptr;
     RoomPlugin rooms[2];
+    CutFilter cuts[2];
+    double sampleRate = 44100.0;
     std::vector<float> scratch[2] = {std::vector<float>(kChunk), std::vector<float>(kChunk)};
+    std::vector<float> cutScratch[2] = {std::vector<float>(kChunk), std::vector<float>(kChunk)};
 
     // Hand-over from the control thread: it fills slot[seq & 1] and then publishes seq; it never
     // touches a slot again before the audio thread has acknowledged the previous seq.
@@ -164,7 +216,10 @@ int process(jack_nframes_t nframes, void* arg) {
     auto& card = *static_cast<Card*>(arg);
     const unsigned seq = card.published.load(std::memory_order_acquire);
     if (seq != card.applied.load(std::memory_order_relaxed)) {
-        card.live = card.slot[seq & 1u];
+        const Settings& next = card.slot[seq & 1u];
+        for (size_t ch = 0; ch < 2; ++ch)
+            if (!(next.cuts[ch] == card.live.cuts[ch])) card.cuts[ch].set(next.cuts[ch], card.sampleRate);
+        card.live = next;
         card.applied.store(seq, std::memory_order_release);
     }
 
@@ -178,9 +233,13 @@ int process(jack_nframes_t nframes, void* arg) {
         for (int ch = 0; ch < 2; ++ch) {
             // The plugin runs even while bypassed so that its state follows the signal and a room
             // switched on later starts without a transient from stale filter history.
-            if (!card.rooms[ch].loaded()) continue;
-            card.rooms[ch].run(card.live.rooms[size_t(ch)], in[ch] + off, card.scratch[ch].data(), n);
-            if (card.live.rooms[size_t(ch)].active()) src[ch] = card.scratch[ch].data();
+            if (card.rooms[ch].loaded()) {
+                card.rooms[ch].run(card.live.rooms[size_t(ch)], in[ch] + off, card.scratch[ch].data(), n);
+                if (card.live.rooms[size_t(ch)].active()) src[ch] = card.scratch[ch].data();
+            }
+            // Like the room, the cut runs while off so that it starts from the signal's history.
+            card.cuts[ch].run(src[ch], card.cutScratch[ch].data(), n);
+            if (card.live.cuts[size_t(ch)].active()) src[ch] = card.cutScratch[ch].data();
         }
         float* out = mic + off;
         if (!card.live.micOn) {
@@ -212,6 +271,26 @@ void onShutdown(jack_status_t, const char* reason, void*) {
 }
 
 void onSignal(int) { g_quit = true; }
+
+bool parseCut(const std::string& text, Cut& cut) {
+    float g = 0, f = 0, q = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), " %f , %f , %f %c", &g, &f, &q, &extra) != 3) return false;
+    cut = Cut{g, f, q};
+    return true;
+}
+
+std::string checkCut(const Cut& c, float sampleRate, const char* which) {
+    if (!c.active()) return {};
+    std::ostringstream err;
+    if (!std::isfinite(c.gainDb) || c.gainDb < -40.0f || c.gainDb > 40.0f)
+        err << which << " cut gain must be within -40..40 dB";
+    else if (!(c.freqHz > 0.0f) || c.freqHz > 0.4f * sampleRate)
+        err << which << " cut frequency must be within 0.." << 0.4f * sampleRate << " Hz";
+    else if (!(c.q >= 0.1f) || c.q > 200.0f)
+        err << which << " cut Q must be within 0.1..200";
+    return err.str();
+}
 
 bool parseRoom(const std::string& text, Room& room) {
     float g = 0, f = 0, b = 0;
@@ -259,6 +338,9 @@ ControlFile readControl(const std::string& path, const Settings& base) {
         } else if (key == "left" || key == "right") {
             if (!parseRoom(value, cf.settings.rooms[key == "left" ? 0 : 1]))
                 cf.error = key + " must be <gainDb>,<freqHz>,<bandwidthOct>";
+        } else if (key == "leftcut" || key == "rightcut") {
+            if (!parseCut(value, cf.settings.cuts[key == "leftcut" ? 0 : 1]))
+                cf.error = key + " must be <gainDb>,<freqHz>,<q>";
         } else if (key == "mic") {
             if (value == "on" || value == "off") cf.settings.micOn = value == "on";
             else cf.error = "mic must be on or off";
@@ -344,6 +426,8 @@ int main(int argc, char** argv) {
                 return std::string(which) + " room needs the plugin: " + pluginError;
             auto e = checkRoom(s.rooms[size_t(ch)], float(sampleRate), which);
             if (!e.empty()) return e;
+            e = checkCut(s.cuts[size_t(ch)], float(sampleRate), which);
+            if (!e.empty()) return e;
         }
         return {};
     };
@@ -371,6 +455,8 @@ int main(int argc, char** argv) {
     }
     if (!pluginError.empty()) std::fprintf(stderr, "loopcard: rooms unavailable: %s\n", pluginError.c_str());
     card.live = initial;
+    card.sampleRate = double(sampleRate);
+    for (size_t ch = 0; ch < 2; ++ch) card.cuts[ch].set(initial.cuts[ch], card.sampleRate);
 
     const unsigned long terminal = JackPortIsPhysical | JackPortIsTerminal;
     card.playback[0] = jack_port_register(card.client, "playback_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput | terminal, 0);
