@@ -152,6 +152,8 @@ int EQCalculatorPopup::showModally (juce::Component* parent)
 TempDlg::TempDlg (const juce::String& title, const juce::Colour& backgroundColour, bool escapeKeyTriggersCloseButton)
     : juce::DialogWindow (title, backgroundColour, escapeKeyTriggersCloseButton, true)
 {
+    // The skin's tooltip colour is translucent.
+    tooltipWindow.setOpaque (false);
 }
 
 void TempDlg::closeButtonPressed()

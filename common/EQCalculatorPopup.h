@@ -47,7 +47,8 @@ private:
 };
 
 /** The dialog that hosts the popup; its close button (and Escape) only hides it, which ends
-    the modal loop it runs. */
+    the modal loop it runs. It shows its own tooltips: a tooltip window serves only the
+    components of the window it lives in. */
 class TempDlg : public juce::DialogWindow
 {
 public:
@@ -56,5 +57,7 @@ public:
     void closeButtonPressed() override;
 
 private:
+    juce::TooltipWindow tooltipWindow { this, 700 };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempDlg)
 };
