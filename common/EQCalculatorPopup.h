@@ -1,6 +1,8 @@
 // The EQ calculator: the speaker's three rear-panel knobs, a numeric spinner for each, and the
 // curve of the cut filter that the chosen settings produce. Shown modally from the measurement step.
 #pragma once
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "QuarvelSpeakerSettingWidget.h"
 
@@ -23,11 +25,11 @@ public:
     /** Shows a new popup in a modal dialog centred on parent; returns when the dialog is closed. */
     static int showModally (juce::Component* parent);
 
-    QuarvelSpeakerSettingWidget* getSettingWidget() const noexcept { return settingWidget; }
-    juce::Slider* getQSlider() const noexcept { return qSlider; }
-    juce::Slider* getFreqSlider() const noexcept { return freqSlider; }
-    juce::Slider* getDepthSlider() const noexcept { return depthSlider; }
-    GraphView* getGraphView() const noexcept { return graphView; }
+    QuarvelSpeakerSettingWidget* getSettingWidget() const noexcept { return settingWidget.get(); }
+    juce::Slider* getQSlider() const noexcept { return qSlider.get(); }
+    juce::Slider* getFreqSlider() const noexcept { return freqSlider.get(); }
+    juce::Slider* getDepthSlider() const noexcept { return depthSlider.get(); }
+    GraphView* getGraphView() const noexcept { return graphView.get(); }
 
     static const char* eqcalculatorPopup_png;
     static const int eqcalculatorPopup_pngSize;
@@ -36,11 +38,11 @@ private:
     void setUpSpinner (juce::Slider* spinner, const juce::String& tooltip, double minimum, double maximum);
 
     QuarvelSpeakerSettingWidget::Settings lastSettings;
-    QuarvelSpeakerSettingWidget* settingWidget = nullptr;
-    juce::Slider* qSlider = nullptr;
-    juce::Slider* freqSlider = nullptr;
-    juce::Slider* depthSlider = nullptr;
-    GraphView* graphView = nullptr;
+    std::unique_ptr<QuarvelSpeakerSettingWidget> settingWidget;
+    std::unique_ptr<juce::Slider> qSlider;
+    std::unique_ptr<juce::Slider> freqSlider;
+    std::unique_ptr<juce::Slider> depthSlider;
+    std::unique_ptr<GraphView> graphView;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQCalculatorPopup)
