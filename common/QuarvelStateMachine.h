@@ -2,6 +2,7 @@
 // starts the noise check and the speaker measurement, and tells the window when to swap screens.
 #pragma once
 #include <functional>
+#include <memory>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
@@ -44,26 +45,26 @@ public:
     /** True from the start of a noise run until its "finishMeasure" has arrived. */
     bool isNoiseRunPending() const { return noiseRunPending; }
 
-    QuarvelSplashScreen* getSplashScreen() const { return splashScreen; }
-    RoomSetupScreen* getRoomSetupScreen() const { return roomSetupScreen; }
-    QuarvelSpeakerHeightScreen* getSpeakerHeightScreen() const { return speakerHeightScreen; }
-    QuarvelRoomAnalysisScreen* getRoomAnalysisScreen() const { return roomAnalysisScreen; }
-    StepFour* getStepFour() const { return stepFour; }
-    StepFive* getStepFive() const { return stepFive; }
-    StepSix* getStepSix() const { return stepSix; }
+    QuarvelSplashScreen* getSplashScreen() const { return splashScreen.get(); }
+    RoomSetupScreen* getRoomSetupScreen() const { return roomSetupScreen.get(); }
+    QuarvelSpeakerHeightScreen* getSpeakerHeightScreen() const { return speakerHeightScreen.get(); }
+    QuarvelRoomAnalysisScreen* getRoomAnalysisScreen() const { return roomAnalysisScreen.get(); }
+    StepFour* getStepFour() const { return stepFour.get(); }
+    StepFive* getStepFive() const { return stepFive.get(); }
+    StepSix* getStepSix() const { return stepSix.get(); }
 
 private:
     juce::Component* componentForState(int s) const;
     void startMeasurement();
 
     int state = 0;
-    QuarvelSplashScreen* splashScreen = nullptr;
-    RoomSetupScreen* roomSetupScreen = nullptr;
-    QuarvelSpeakerHeightScreen* speakerHeightScreen = nullptr;
-    QuarvelRoomAnalysisScreen* roomAnalysisScreen = nullptr;
-    StepFour* stepFour = nullptr;
-    StepFive* stepFive = nullptr;
-    StepSix* stepSix = nullptr;
+    std::unique_ptr<QuarvelSplashScreen> splashScreen;
+    std::unique_ptr<RoomSetupScreen> roomSetupScreen;
+    std::unique_ptr<QuarvelSpeakerHeightScreen> speakerHeightScreen;
+    std::unique_ptr<QuarvelRoomAnalysisScreen> roomAnalysisScreen;
+    std::unique_ptr<StepFour> stepFour;
+    std::unique_ptr<StepFive> stepFive;
+    std::unique_ptr<StepSix> stepSix;
 
     // A noise run cannot be cut short; while one is still playing, switching the noise back on
     // must not start a second run next to it.
