@@ -40,16 +40,21 @@ SKnobSetting knobSettingOf (const QuarvelSpeakerSettingWidget::Settings& setting
 
 EQCalculatorPopup::EQCalculatorPopup (const SpeakerSetting* measurement)
 {
-    addAndMakeVisible (settingWidget = new QuarvelSpeakerSettingWidget());
+    settingWidget = std::make_unique<QuarvelSpeakerSettingWidget>();
+    addAndMakeVisible (*settingWidget);
 
-    addAndMakeVisible (qSlider = new juce::Slider (juce::String()));
-    setUpSpinner (qSlider, "Type or spin the desired Q value...", 1.0, 6.0);
-    addAndMakeVisible (freqSlider = new juce::Slider (juce::String()));
-    setUpSpinner (freqSlider, "Type or spin the desired frequency value...", 40.0, 280.0);
-    addAndMakeVisible (depthSlider = new juce::Slider (juce::String()));
-    setUpSpinner (depthSlider, "Type or spin the desired depth value...", 1.0, 6.0);
+    qSlider = std::make_unique<juce::Slider> (juce::String());
+    addAndMakeVisible (*qSlider);
+    setUpSpinner (qSlider.get(), "Type or spin the desired Q value...", 1.0, 6.0);
+    freqSlider = std::make_unique<juce::Slider> (juce::String());
+    addAndMakeVisible (*freqSlider);
+    setUpSpinner (freqSlider.get(), "Type or spin the desired frequency value...", 40.0, 280.0);
+    depthSlider = std::make_unique<juce::Slider> (juce::String());
+    addAndMakeVisible (*depthSlider);
+    setUpSpinner (depthSlider.get(), "Type or spin the desired depth value...", 1.0, 6.0);
 
-    addAndMakeVisible (graphView = new GraphView());
+    graphView = std::make_unique<GraphView>();
+    addAndMakeVisible (*graphView);
     graphView->setName ("GraphView");
 
     background = juce::ImageCache::getFromMemory (eqcalculatorPopup_png, eqcalculatorPopup_pngSize);
@@ -95,20 +100,7 @@ EQCalculatorPopup::EQCalculatorPopup (const SpeakerSetting* measurement)
     setSize (806, 569);
 }
 
-EQCalculatorPopup::~EQCalculatorPopup()
-{
-    delete settingWidget;
-    settingWidget = nullptr;
-    delete qSlider;
-    qSlider = nullptr;
-    delete freqSlider;
-    freqSlider = nullptr;
-    delete depthSlider;
-    depthSlider = nullptr;
-    delete graphView;
-    graphView = nullptr;
-    background = juce::Image();
-}
+EQCalculatorPopup::~EQCalculatorPopup() = default;
 
 void EQCalculatorPopup::setUpSpinner (juce::Slider* spinner, const juce::String& tooltip, double minimum,
                                       double maximum)
@@ -212,7 +204,7 @@ void EQCalculatorPopup::sliderValueChanged (juce::Slider* s)
                                                               (int) depthSlider->getValue());
         settingWidget->setSettings (settings, false);
     }
-    else if (s->getParentComponent() == settingWidget)
+    else if (s->getParentComponent() == settingWidget.get())
     {
         const auto settings = settingWidget->getSettings();
         qSlider->setValue (settings.q, juce::dontSendNotification);
@@ -277,12 +269,12 @@ int EQCalculatorPopup::showModally (juce::Component* parent)
     TempDlg dialog ({}, juce::Colours::black, true);
     // A measurement that is running has no valid result yet: the popup then opens as without one.
     auto* engine = QuarvelAudioEngine::getInstance();
-    auto* popup = new EQCalculatorPopup (engine->hasValidTestResults() ? engine->getTestResults() : nullptr);
+    auto popup = std::make_unique<EQCalculatorPopup> (engine->hasValidTestResults() ? engine->getTestResults() : nullptr);
     // Taken before the dialog fits the popup to its own title bar.
     const int popupHeight = popup->getHeight();
 
-    // The dialog resizes itself to the popup; the popup is deleted here after the loop.
-    dialog.setContentNonOwned (popup, true);
+    // The dialog resizes itself to the popup; the popup is deleted on return, after the loop.
+    dialog.setContentNonOwned (popup.get(), true);
     dialog.centreAroundComponent (parent, dialog.getWidth(), dialog.getHeight());
     dialog.setResizable (false, false);
     dialog.setTitleBarHeight (20);
@@ -293,13 +285,14 @@ int EQCalculatorPopup::showModally (juce::Component* parent)
     const int result = dialog.runModalLoop();
 
     dialog.setContentNonOwned (nullptr, false);
-    delete popup;
     return result;
 }
 
 TempDlg::TempDlg (const juce::String& title, const juce::Colour& backgroundColour, bool escapeKeyTriggersCloseButton)
     : juce::DialogWindow (title, backgroundColour, escapeKeyTriggersCloseButton, true)
 {
+    // The skin's tooltip colour is translucent.
+    tooltipWindow.setOpaque (false);
 }
 
 void TempDlg::closeButtonPressed()

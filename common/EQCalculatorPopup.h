@@ -4,6 +4,7 @@
 // modally from the measurement step.
 #pragma once
 #include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "QuarvelSpeakerSettingWidget.h"
 #include "SettingSuggester.h"
@@ -43,11 +44,11 @@ public:
     /** Shows a new popup in a modal dialog centred on parent; returns when the dialog is closed. */
     static int showModally (juce::Component* parent);
 
-    QuarvelSpeakerSettingWidget* getSettingWidget() const noexcept { return settingWidget; }
-    juce::Slider* getQSlider() const noexcept { return qSlider; }
-    juce::Slider* getFreqSlider() const noexcept { return freqSlider; }
-    juce::Slider* getDepthSlider() const noexcept { return depthSlider; }
-    GraphView* getGraphView() const noexcept { return graphView; }
+    QuarvelSpeakerSettingWidget* getSettingWidget() const noexcept { return settingWidget.get(); }
+    juce::Slider* getQSlider() const noexcept { return qSlider.get(); }
+    juce::Slider* getFreqSlider() const noexcept { return freqSlider.get(); }
+    juce::Slider* getDepthSlider() const noexcept { return depthSlider.get(); }
+    GraphView* getGraphView() const noexcept { return graphView.get(); }
     juce::ImageButton* getSuggestedButton() const noexcept { return suggestedButton.get(); }
 
     static const char* eqcalculatorPopup_png;
@@ -66,11 +67,11 @@ private:
     void paintSuggestion (juce::Graphics& g) const;
 
     QuarvelSpeakerSettingWidget::Settings lastSettings;
-    QuarvelSpeakerSettingWidget* settingWidget = nullptr;
-    juce::Slider* qSlider = nullptr;
-    juce::Slider* freqSlider = nullptr;
-    juce::Slider* depthSlider = nullptr;
-    GraphView* graphView = nullptr;
+    std::unique_ptr<QuarvelSpeakerSettingWidget> settingWidget;
+    std::unique_ptr<juce::Slider> qSlider;
+    std::unique_ptr<juce::Slider> freqSlider;
+    std::unique_ptr<juce::Slider> depthSlider;
+    std::unique_ptr<GraphView> graphView;
     std::unique_ptr<juce::ImageButton> suggestedButton;
     juce::Image background;
 
@@ -88,7 +89,8 @@ private:
 };
 
 /** The dialog that hosts the popup; its close button (and Escape) only hides it, which ends
-    the modal loop it runs. */
+    the modal loop it runs. It shows its own tooltips: a tooltip window serves only the
+    components of the window it lives in. */
 class TempDlg : public juce::DialogWindow
 {
 public:
@@ -97,5 +99,7 @@ public:
     void closeButtonPressed() override;
 
 private:
+    juce::TooltipWindow tooltipWindow { this, 700 };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempDlg)
 };

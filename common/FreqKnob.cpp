@@ -1,5 +1,7 @@
 #include "FreqKnob.h"
 
+#include <limits>
+
 FreqKnob::FreqKnob (juce::String componentName)
     : ImageKnob (componentName)
 {
@@ -30,7 +32,7 @@ juce::Image FreqKnob::getImageForValue (double value)
     };
 
     // The switch points follow the panel's markings, not the midpoints between them.
-    static const Position positions[] = {
+    static const Position positions[numPictures] = {
         {  40.0, freq_40_png, freq_40_pngSize },
         {  43.0, freq_42_png, freq_42_pngSize },
         {  45.0, freq_44_png, freq_44_pngSize },
@@ -62,11 +64,17 @@ juce::Image FreqKnob::getImageForValue (double value)
         { 230.0, freq_220_png, freq_220_pngSize },
         { 250.0, freq_240_png, freq_240_pngSize },
         { 270.0, freq_260_png, freq_260_pngSize },
+        { std::numeric_limits<double>::infinity(), freq_280_png, freq_280_pngSize },
     };
 
-    for (const auto& p : positions)
-        if (value <= p.upperBound)
-            return juce::ImageCache::getFromMemory (p.data, p.size);
+    int index = 0;
+    while (index < numPictures - 1 && ! (value <= positions[index].upperBound))
+        ++index;
 
-    return juce::ImageCache::getFromMemory (freq_280_png, freq_280_pngSize);
+    // Decoded on first use and then kept: the image cache would drop a picture that nobody
+    // holds after a few seconds and decode it again at the next paint.
+    auto& picture = pictures[(size_t) index];
+    if (! picture.isValid())
+        picture = juce::ImageCache::getFromMemory (positions[index].data, positions[index].size);
+    return picture;
 }

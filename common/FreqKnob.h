@@ -1,5 +1,7 @@
 // The frequency control of the rear panel: 32 marked positions from 40 Hz to 280 Hz.
 #pragma once
+#include <array>
+
 #include "ImageKnob.h"
 
 class FreqKnob : public ImageKnob
@@ -78,5 +80,8 @@ public:
     static const int freq_280_pngSize;
 
 private:
+    static constexpr int numPictures = 32;
+    std::array<juce::Image, numPictures> pictures; // one per marked position, decoded when first shown
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FreqKnob)
 };

@@ -56,17 +56,14 @@ GraphView::GraphView()
     maxFreq = 0.0f;
     init (20.0f, 1000.0f, juce::Array<int> (initialDrawnFreqs, juce::numElementsInArray (initialDrawnFreqs)));
 
-    coordsLabel = new CoordsLabel (this);
-    addAndMakeVisible (coordsLabel);
+    coordsLabel = std::make_unique<CoordsLabel> (this);
+    addAndMakeVisible (*coordsLabel);
 }
 
 GraphView::~GraphView()
 {
     setHoverComponent (nullptr);
     removeHoverBubble();
-
-    delete coordsLabel;
-    coordsLabel = nullptr;
 }
 
 void GraphView::init (float newMinFreq, float newMaxFreq, const juce::Array<int>& newDrawnFreqs)
@@ -299,10 +296,9 @@ void GraphView::removeHoverBubble()
         return;
 
     if (auto* parent = hoverBubble->getParentComponent())
-        parent->removeChildComponent (hoverBubble);
+        parent->removeChildComponent (hoverBubble.get());
 
-    delete hoverBubble;
-    hoverBubble = nullptr;
+    hoverBubble.reset();
 }
 
 void GraphView::mouseHovered (int mouseX, int mouseY)
@@ -314,8 +310,8 @@ void GraphView::mouseHovered (int mouseX, int mouseY)
     if (! hasData || parent == nullptr)
         return;
 
-    hoverBubble = new juce::BubbleMessageComponent (150);
-    parent->addChildComponent (hoverBubble);
+    hoverBubble = std::make_unique<juce::BubbleMessageComponent> (150);
+    parent->addChildComponent (*hoverBubble);
 
     juce::AttributedString text;
     text.append (getDbHzReadoutText (mouseX, mouseY), juce::Font (14.0f),

@@ -1,6 +1,8 @@
 // Frequency-response curves over a logarithmic frequency axis, with a dB/Hz read-out under the
 // mouse. Transparent: the grid and captions belong to the picture behind it.
 #pragma once
+#include <memory>
+
 #include <juce_gui_extra/juce_gui_extra.h>
 #include "HoverDetector.h"
 
@@ -59,8 +61,8 @@ public:
     juce::Path createCurvePath (CurveId id);
 
     /** The read-out label and the hover bubble (nullptr while none is shown). */
-    CoordsLabel* getCoordsLabel() const noexcept { return coordsLabel; }
-    juce::BubbleMessageComponent* getHoverBubble() const noexcept { return hoverBubble; }
+    CoordsLabel* getCoordsLabel() const noexcept { return coordsLabel.get(); }
+    juce::BubbleMessageComponent* getHoverBubble() const noexcept { return hoverBubble.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -77,8 +79,8 @@ private:
     juce::Array<float> predictedCurve;
     juce::Array<float> frequencies;
     bool hasData = false;
-    juce::BubbleMessageComponent* hoverBubble = nullptr;
-    CoordsLabel* coordsLabel = nullptr;
+    std::unique_ptr<juce::BubbleMessageComponent> hoverBubble;
+    std::unique_ptr<CoordsLabel> coordsLabel;
     float minFreq = 0.0f;
     float maxFreq = 0.0f;
     juce::Array<int> drawnFreqs;

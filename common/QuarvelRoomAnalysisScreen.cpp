@@ -1,40 +1,24 @@
 #include "QuarvelRoomAnalysisScreen.h"
 #include "ImageButtons.h"
 
+using quarvel::addImageButton;
 using quarvel::picture;
-using quarvel::setButtonImages;
 
 QuarvelRoomAnalysisScreen::QuarvelRoomAnalysisScreen()
     : juce::Component("Room Analysis")
 {
-    nextButton = new juce::ImageButton("Next");
-    addAndMakeVisible(nextButton);
-    nextButton->setButtonText("new button");
-    nextButton->addListener(this);
-    setButtonImages(nextButton, picture(next_png, next_pngSize), picture(next_over_png, next_over_pngSize),
-                    picture(next_down_png, next_down_pngSize));
-
+    nextButton = addImageButton(*this, "Next", {}, "new button", this, picture(next_png, next_pngSize),
+                                picture(next_over_png, next_over_pngSize), picture(next_down_png, next_down_pngSize));
     // Created after Next so that it lies on top where the two overlap.
-    backButton = new juce::ImageButton("Back");
-    addAndMakeVisible(backButton);
-    backButton->setButtonText("new button");
-    backButton->addListener(this);
-    setButtonImages(backButton, picture(back_png, back_pngSize), picture(back_over_png, back_over_pngSize),
-                    picture(back_down_png, back_down_pngSize));
+    backButton = addImageButton(*this, "Back", {}, "new button", this, picture(back_png, back_pngSize),
+                                picture(back_over_png, back_over_pngSize), picture(back_down_png, back_down_pngSize));
 
     background = juce::ImageCache::getFromMemory(step3_png, step3_pngSize);
 
     setSize(1000, 750);
 }
 
-QuarvelRoomAnalysisScreen::~QuarvelRoomAnalysisScreen()
-{
-    delete nextButton;
-    nextButton = nullptr;
-    delete backButton;
-    backButton = nullptr;
-    background = juce::Image();
-}
+QuarvelRoomAnalysisScreen::~QuarvelRoomAnalysisScreen() = default;
 
 void QuarvelRoomAnalysisScreen::paint(juce::Graphics& g)
 {
@@ -51,9 +35,9 @@ void QuarvelRoomAnalysisScreen::resized()
 
 void QuarvelRoomAnalysisScreen::buttonClicked(juce::Button* b)
 {
-    if (b == nextButton)
+    if (b == nextButton.get())
         delegateAction(Next);
-    else if (b == backButton)
+    else if (b == backButton.get())
         delegateAction(Back);
 }
 

@@ -1,5 +1,7 @@
 // Wizard screen explaining the room analysis that follows.
 #pragma once
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
 
@@ -18,8 +20,8 @@ public:
     void beginningAnalysis();
     void endingAnalysis();
 
-    juce::ImageButton* getNextButton() const { return nextButton; }
-    juce::ImageButton* getBackButton() const { return backButton; }
+    juce::ImageButton* getNextButton() const { return nextButton.get(); }
+    juce::ImageButton* getBackButton() const { return backButton.get(); }
     const juce::Image& getBackground() const { return background; }
 
     static const char* step3_png;
@@ -38,8 +40,8 @@ public:
     static const int back_down_pngSize;
 
 private:
-    juce::ImageButton* nextButton = nullptr;
-    juce::ImageButton* backButton = nullptr;
+    std::unique_ptr<juce::ImageButton> nextButton;
+    std::unique_ptr<juce::ImageButton> backButton;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE(QuarvelRoomAnalysisScreen)

@@ -1,5 +1,7 @@
 // Wizard screen on how high the speakers should stand.
 #pragma once
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
 
@@ -15,8 +17,8 @@ public:
     void resized() override;
     void buttonClicked(juce::Button* b) override;
 
-    juce::ImageButton* getNextButton() const { return nextButton; }
-    juce::ImageButton* getBackButton() const { return backButton; }
+    juce::ImageButton* getNextButton() const { return nextButton.get(); }
+    juce::ImageButton* getBackButton() const { return backButton.get(); }
     const juce::Image& getBackground() const { return background; }
 
     static const char* step2;
@@ -35,8 +37,8 @@ public:
     static const int back_down_pngSize;
 
 private:
-    juce::ImageButton* nextButton = nullptr;
-    juce::ImageButton* backButton = nullptr;
+    std::unique_ptr<juce::ImageButton> nextButton;
+    std::unique_ptr<juce::ImageButton> backButton;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE(QuarvelSpeakerHeightScreen)

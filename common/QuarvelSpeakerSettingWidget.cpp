@@ -18,16 +18,16 @@ void setUpKnob (juce::Slider& knob, double minimum, double maximum, juce::Slider
 QuarvelSpeakerSettingWidget::QuarvelSpeakerSettingWidget()
     : juce::Component ("Speaker Setting Widget")
 {
-    qKnob = new QKnob (juce::String());
-    addAndMakeVisible (qKnob);
+    qKnob = std::make_unique<QKnob> (juce::String());
+    addAndMakeVisible (*qKnob);
     setUpKnob (*qKnob, 1.0, 6.0, this);
 
-    freqKnob = new FreqKnob (juce::String());
-    addAndMakeVisible (freqKnob);
+    freqKnob = std::make_unique<FreqKnob> (juce::String());
+    addAndMakeVisible (*freqKnob);
     setUpKnob (*freqKnob, 40.0, 280.0, this);
 
-    depthKnob = new DepthKnob (juce::String());
-    addAndMakeVisible (depthKnob);
+    depthKnob = std::make_unique<DepthKnob> (juce::String());
+    addAndMakeVisible (*depthKnob);
     setUpKnob (*depthKnob, 1.0, 6.0, this);
 
     faceplate = juce::ImageCache::getFromMemory (faceplate_png, faceplate_pngSize);
@@ -35,17 +35,7 @@ QuarvelSpeakerSettingWidget::QuarvelSpeakerSettingWidget()
     reset();
 }
 
-QuarvelSpeakerSettingWidget::~QuarvelSpeakerSettingWidget()
-{
-    delete qKnob;
-    qKnob = nullptr;
-    delete freqKnob;
-    freqKnob = nullptr;
-    delete depthKnob;
-    depthKnob = nullptr;
-
-    faceplate = {};
-}
+QuarvelSpeakerSettingWidget::~QuarvelSpeakerSettingWidget() = default;
 
 QuarvelSpeakerSettingWidget::Settings QuarvelSpeakerSettingWidget::getSettings() const
 {
@@ -60,9 +50,9 @@ void QuarvelSpeakerSettingWidget::setSettings (const Settings& settings, bool se
     freqKnob->setValue (settings.frequency, notification);
     depthKnob->setValue (settings.depth, notification);
 
-    updateKnobTooltip (qKnob);
-    updateKnobTooltip (freqKnob);
-    updateKnobTooltip (depthKnob);
+    updateKnobTooltip (qKnob.get());
+    updateKnobTooltip (freqKnob.get());
+    updateKnobTooltip (depthKnob.get());
 }
 
 void QuarvelSpeakerSettingWidget::reset()
@@ -79,7 +69,7 @@ void QuarvelSpeakerSettingWidget::addSliderListener (juce::Slider::Listener* lis
 
 void QuarvelSpeakerSettingWidget::updateKnobTooltip (juce::Slider* knob) const
 {
-    if (knob == nullptr || (knob != qKnob && knob != freqKnob && knob != depthKnob))
+    if (knob == nullptr || (knob != qKnob.get() && knob != freqKnob.get() && knob != depthKnob.get()))
         return;
 
     knob->setTooltip (juce::String::formatted ("%d", (int) knob->getValue()));

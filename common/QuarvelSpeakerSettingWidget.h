@@ -1,6 +1,8 @@
 // One speaker's rear-panel filter controls: the control strip picture with the Q, frequency and
 // depth knobs in front of it.
 #pragma once
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class QKnob;
@@ -38,9 +40,9 @@ public:
     void addSliderListener (juce::Slider::Listener* listener);
     void updateKnobTooltip (juce::Slider* knob) const;
 
-    QKnob* getQKnob() const noexcept { return qKnob; }
-    FreqKnob* getFreqKnob() const noexcept { return freqKnob; }
-    DepthKnob* getDepthKnob() const noexcept { return depthKnob; }
+    QKnob* getQKnob() const noexcept { return qKnob.get(); }
+    FreqKnob* getFreqKnob() const noexcept { return freqKnob.get(); }
+    DepthKnob* getDepthKnob() const noexcept { return depthKnob.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -50,9 +52,9 @@ public:
     static const int faceplate_pngSize;
 
 private:
-    QKnob* qKnob = nullptr;
-    FreqKnob* freqKnob = nullptr;
-    DepthKnob* depthKnob = nullptr;
+    std::unique_ptr<QKnob> qKnob;
+    std::unique_ptr<FreqKnob> freqKnob;
+    std::unique_ptr<DepthKnob> depthKnob;
     juce::Image faceplate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarvelSpeakerSettingWidget)

@@ -1,31 +1,22 @@
 #include "QuarvelSplashScreen.h"
 #include "ImageButtons.h"
 
+using quarvel::addImageButton;
 using quarvel::picture;
-using quarvel::setButtonImages;
 
 QuarvelSplashScreen::QuarvelSplashScreen()
     : juce::Component("Splash Screen")
 {
-    nextButton = new juce::ImageButton("NEXT");
-    addAndMakeVisible(nextButton);
-    nextButton->setTooltip("Proceed to the next step...");
-    nextButton->setButtonText("");
-    nextButton->addListener(this);
-    setButtonImages(nextButton, picture(next_png, next_pngSize), picture(next_over_png, next_over_pngSize),
-                    picture(next_down_png, next_down_pngSize));
+    nextButton = addImageButton(*this, "NEXT", "Proceed to the next step...", "", this,
+                                picture(next_png, next_pngSize), picture(next_over_png, next_over_pngSize),
+                                picture(next_down_png, next_down_pngSize));
 
     background = juce::ImageCache::getFromMemory(splash_png, splash_pngSize);
 
     setSize(1000, 750);
 }
 
-QuarvelSplashScreen::~QuarvelSplashScreen()
-{
-    delete nextButton;
-    nextButton = nullptr;
-    background = juce::Image();
-}
+QuarvelSplashScreen::~QuarvelSplashScreen() = default;
 
 void QuarvelSplashScreen::paint(juce::Graphics& g)
 {
@@ -41,6 +32,6 @@ void QuarvelSplashScreen::resized()
 
 void QuarvelSplashScreen::buttonClicked(juce::Button* b)
 {
-    if (b == nextButton)
+    if (b == nextButton.get())
         delegateAction(Next);
 }

@@ -1,5 +1,7 @@
 // The first wizard screen: the product picture and a Next button.
 #pragma once
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
 
@@ -15,7 +17,7 @@ public:
     void resized() override;
     void buttonClicked(juce::Button* b) override;
 
-    juce::ImageButton* getNextButton() const { return nextButton; }
+    juce::ImageButton* getNextButton() const { return nextButton.get(); }
     const juce::Image& getBackground() const { return background; }
 
     static const char* splash_png;
@@ -28,7 +30,7 @@ public:
     static const int next_down_pngSize;
 
 private:
-    juce::ImageButton* nextButton = nullptr;
+    std::unique_ptr<juce::ImageButton> nextButton;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE(QuarvelSplashScreen)

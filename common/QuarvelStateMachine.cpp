@@ -16,39 +16,23 @@ const juce::String QuarvelStateMachine::sStateChangedMessage("StateChanged");
 QuarvelStateMachine::QuarvelStateMachine()
     : quitFunction([] { juce::JUCEApplication::quit(); })
 {
-    splashScreen = new QuarvelSplashScreen();
+    splashScreen = std::make_unique<QuarvelSplashScreen>();
     splashScreen->setDelegate(this);
-    roomSetupScreen = new RoomSetupScreen();
+    roomSetupScreen = std::make_unique<RoomSetupScreen>();
     roomSetupScreen->setDelegate(this);
-    speakerHeightScreen = new QuarvelSpeakerHeightScreen();
+    speakerHeightScreen = std::make_unique<QuarvelSpeakerHeightScreen>();
     speakerHeightScreen->setDelegate(this);
-    roomAnalysisScreen = new QuarvelRoomAnalysisScreen();
+    roomAnalysisScreen = std::make_unique<QuarvelRoomAnalysisScreen>();
     roomAnalysisScreen->setDelegate(this);
-    stepFour = new StepFour();
+    stepFour = std::make_unique<StepFour>();
     stepFour->setDelegate(this);
-    stepFive = new StepFive();
+    stepFive = std::make_unique<StepFive>();
     stepFive->setDelegate(this);
-    stepSix = new StepSix();
+    stepSix = std::make_unique<StepSix>();
     stepSix->setDelegate(this);
 }
 
-QuarvelStateMachine::~QuarvelStateMachine()
-{
-    delete splashScreen;
-    splashScreen = nullptr;
-    delete roomSetupScreen;
-    roomSetupScreen = nullptr;
-    delete speakerHeightScreen;
-    speakerHeightScreen = nullptr;
-    delete roomAnalysisScreen;
-    roomAnalysisScreen = nullptr;
-    delete stepFour;
-    stepFour = nullptr;
-    delete stepFive;
-    stepFive = nullptr;
-    delete stepSix;
-    stepSix = nullptr;
-}
+QuarvelStateMachine::~QuarvelStateMachine() = default;
 
 void QuarvelStateMachine::setQuitFunction(std::function<void()> newQuitFunction)
 {
@@ -59,13 +43,13 @@ juce::Component* QuarvelStateMachine::componentForState(int s) const
 {
     switch (s)
     {
-        case 0: return splashScreen;
-        case 1: return roomSetupScreen;
-        case 2: return speakerHeightScreen;
-        case 3: return roomAnalysisScreen;
-        case 4: return stepFour;
-        case 5: return stepFive;
-        case 6: return stepSix;
+        case 0: return splashScreen.get();
+        case 1: return roomSetupScreen.get();
+        case 2: return speakerHeightScreen.get();
+        case 3: return roomAnalysisScreen.get();
+        case 4: return stepFour.get();
+        case 5: return stepFive.get();
+        case 6: return stepSix.get();
         default: return nullptr;
     }
 }

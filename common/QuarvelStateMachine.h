@@ -3,6 +3,7 @@
 #pragma once
 #include <deque>
 #include <functional>
+#include <memory>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
@@ -47,13 +48,13 @@ public:
     /** True from the start of a measurement until its "finishMeasure" has arrived. */
     bool isMeasurementPending() const;
 
-    QuarvelSplashScreen* getSplashScreen() const { return splashScreen; }
-    RoomSetupScreen* getRoomSetupScreen() const { return roomSetupScreen; }
-    QuarvelSpeakerHeightScreen* getSpeakerHeightScreen() const { return speakerHeightScreen; }
-    QuarvelRoomAnalysisScreen* getRoomAnalysisScreen() const { return roomAnalysisScreen; }
-    StepFour* getStepFour() const { return stepFour; }
-    StepFive* getStepFive() const { return stepFive; }
-    StepSix* getStepSix() const { return stepSix; }
+    QuarvelSplashScreen* getSplashScreen() const { return splashScreen.get(); }
+    RoomSetupScreen* getRoomSetupScreen() const { return roomSetupScreen.get(); }
+    QuarvelSpeakerHeightScreen* getSpeakerHeightScreen() const { return speakerHeightScreen.get(); }
+    QuarvelRoomAnalysisScreen* getRoomAnalysisScreen() const { return roomAnalysisScreen.get(); }
+    StepFour* getStepFour() const { return stepFour.get(); }
+    StepFive* getStepFive() const { return stepFive.get(); }
+    StepSix* getStepSix() const { return stepSix.get(); }
 
 private:
     enum class Run
@@ -69,13 +70,13 @@ private:
     void noiseRunEnded();
 
     int state = 0;
-    QuarvelSplashScreen* splashScreen = nullptr;
-    RoomSetupScreen* roomSetupScreen = nullptr;
-    QuarvelSpeakerHeightScreen* speakerHeightScreen = nullptr;
-    QuarvelRoomAnalysisScreen* roomAnalysisScreen = nullptr;
-    StepFour* stepFour = nullptr;
-    StepFive* stepFive = nullptr;
-    StepSix* stepSix = nullptr;
+    std::unique_ptr<QuarvelSplashScreen> splashScreen;
+    std::unique_ptr<RoomSetupScreen> roomSetupScreen;
+    std::unique_ptr<QuarvelSpeakerHeightScreen> speakerHeightScreen;
+    std::unique_ptr<QuarvelRoomAnalysisScreen> roomAnalysisScreen;
+    std::unique_ptr<StepFour> stepFour;
+    std::unique_ptr<StepFive> stepFive;
+    std::unique_ptr<StepSix> stepSix;
 
     // The runs asked of the engine whose "finishMeasure" has not come yet, oldest first. The
     // engine plays them in that order and ends each with exactly one "finishMeasure", so each

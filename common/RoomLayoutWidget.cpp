@@ -9,11 +9,11 @@ RoomLayoutWidget::RoomLayoutWidget()
     // A hot spot has no over picture: it lights only as part of its group (toggled on) or while pressed.
     auto makeSpot = [this] (const juce::String& name, const char* unlit, int unlitSize, const char* lit, int litSize)
     {
-        auto* spot = new juce::ImageButton (name);
-        addAndMakeVisible (spot);
+        auto spot = std::make_unique<juce::ImageButton> (name);
+        addAndMakeVisible (*spot);
         spot->setButtonText ({});
         spot->addListener (this);
-        quarvel::setButtonImages (spot, picture (unlit, unlitSize), juce::Image(), picture (lit, litSize));
+        quarvel::setButtonImages (spot.get(), picture (unlit, unlitSize), juce::Image(), picture (lit, litSize));
         return spot;
     };
 
@@ -34,30 +34,20 @@ RoomLayoutWidget::RoomLayoutWidget()
         getSpot (i)->addMouseListener (this, false);
 }
 
-RoomLayoutWidget::~RoomLayoutWidget()
-{
-    // The instruction lines belong to the screen and are never deleted here.
-    juce::ImageButton** const spots[] = { &spotA, &spotB, &spotC1, &spotC2, &spotD, &spotE, &spotF, &spotG };
-    for (auto** spot : spots)
-    {
-        delete *spot;
-        *spot = nullptr;
-    }
-    background = juce::Image();
-}
+RoomLayoutWidget::~RoomLayoutWidget() = default;
 
 juce::ImageButton* RoomLayoutWidget::getSpot (int index) const noexcept
 {
     switch (index)
     {
-        case 0: return spotA;
-        case 1: return spotB;
-        case 2: return spotC1;
-        case 3: return spotC2;
-        case 4: return spotD;
-        case 5: return spotE;
-        case 6: return spotF;
-        case 7: return spotG;
+        case 0: return spotA.get();
+        case 1: return spotB.get();
+        case 2: return spotC1.get();
+        case 3: return spotC2.get();
+        case 4: return spotD.get();
+        case 5: return spotE.get();
+        case 6: return spotF.get();
+        case 7: return spotG.get();
         default: return nullptr;
     }
 }
@@ -84,40 +74,40 @@ void RoomLayoutWidget::getButtonForTextComponent (juce::Component* c, juce::Arra
     if (c == nullptr)
         return;
 
-    if (c == textA || c == spotA)
+    if (c == textA || c == spotA.get())
     {
-        out.add (spotA);
+        out.add (spotA.get());
         out.add (textA);
     }
-    else if (c == textB || c == spotB)
+    else if (c == textB || c == spotB.get())
     {
-        out.add (spotB);
+        out.add (spotB.get());
         out.add (textB);
     }
-    else if (c == textC || c == spotC1 || c == spotC2)
+    else if (c == textC || c == spotC1.get() || c == spotC2.get())
     {
-        out.add (spotC1);
-        out.add (spotC2);
+        out.add (spotC1.get());
+        out.add (spotC2.get());
         out.add (textC);
     }
-    else if (c == textD || c == spotD)
+    else if (c == textD || c == spotD.get())
     {
-        out.add (spotD);
+        out.add (spotD.get());
         out.add (textD);
     }
-    else if (c == textE || c == spotE)
+    else if (c == textE || c == spotE.get())
     {
-        out.add (spotE);
+        out.add (spotE.get());
         out.add (textE);
     }
-    else if (c == textF || c == spotF)
+    else if (c == textF || c == spotF.get())
     {
-        out.add (spotF);
+        out.add (spotF.get());
         out.add (textF);
     }
-    else if (c == textG || c == spotG)
+    else if (c == textG || c == spotG.get())
     {
-        out.add (spotG);
+        out.add (spotG.get());
         out.add (textG);
     }
 }

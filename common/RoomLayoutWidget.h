@@ -1,6 +1,8 @@
 // The room picture of the room setup screen, with its lettered hot spots. It lights a hot spot
 // together with the matching instruction line of its screen while the mouse is over either.
 #pragma once
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class RoomLayoutWidget : public juce::Component,
@@ -72,6 +74,7 @@ public:
 private:
     void setGroupLit (const juce::MouseEvent& e, bool lit);
 
+    // The screen's instruction lines, borrowed.
     juce::ImageButton* textA = nullptr;
     juce::ImageButton* textB = nullptr;
     juce::ImageButton* textC = nullptr;
@@ -79,14 +82,14 @@ private:
     juce::ImageButton* textE = nullptr;
     juce::ImageButton* textF = nullptr;
     juce::ImageButton* textG = nullptr;
-    juce::ImageButton* spotA = nullptr;
-    juce::ImageButton* spotB = nullptr;
-    juce::ImageButton* spotC1 = nullptr;
-    juce::ImageButton* spotC2 = nullptr;
-    juce::ImageButton* spotD = nullptr;
-    juce::ImageButton* spotE = nullptr;
-    juce::ImageButton* spotF = nullptr;
-    juce::ImageButton* spotG = nullptr;
+    std::unique_ptr<juce::ImageButton> spotA;
+    std::unique_ptr<juce::ImageButton> spotB;
+    std::unique_ptr<juce::ImageButton> spotC1;
+    std::unique_ptr<juce::ImageButton> spotC2;
+    std::unique_ptr<juce::ImageButton> spotD;
+    std::unique_ptr<juce::ImageButton> spotE;
+    std::unique_ptr<juce::ImageButton> spotF;
+    std::unique_ptr<juce::ImageButton> spotG;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoomLayoutWidget)

@@ -3,35 +3,29 @@
 
 #include "ImageButtons.h"
 
+using quarvel::addImageButton;
 using quarvel::picture;
 using quarvel::setButtonImages;
 
 RoomSetupScreen::RoomSetupScreen()
     : juce::Component ("Room Setup")
 {
-    addAndMakeVisible (nextButton = new juce::ImageButton ("Next"));
-    nextButton->setTooltip ("Proceed to the next step...");
-    nextButton->setButtonText ("new button");
-    nextButton->addListener (this);
-    setButtonImages (nextButton, picture (next_png, next_pngSize), picture (next_over_png, next_over_pngSize),
-                     picture (next_down_png, next_down_pngSize));
-
-    addAndMakeVisible (backButton = new juce::ImageButton ("Back"));
-    backButton->setTooltip ("Go back to the previous step...");
-    backButton->setButtonText ("new button");
-    backButton->addListener (this);
-    setButtonImages (backButton, picture (back_png, back_pngSize), picture (back_over_png, back_over_pngSize),
-                     picture (back_down_png, back_down_pngSize));
+    nextButton = addImageButton (*this, "Next", "Proceed to the next step...", "new button", this,
+                                 picture (next_png, next_pngSize), picture (next_over_png, next_over_pngSize),
+                                 picture (next_down_png, next_down_pngSize));
+    backButton = addImageButton (*this, "Back", "Go back to the previous step...", "new button", this,
+                                 picture (back_png, back_pngSize), picture (back_over_png, back_over_pngSize),
+                                 picture (back_down_png, back_down_pngSize));
 
     // An instruction line shows its highlighted picture while hovered, pressed or toggled on.
     auto makeLine = [this] (const char* name, const juce::String& text, const char* normal, int normalSize,
                             const char* lit, int litSize)
     {
-        auto* line = new juce::ImageButton (name);
-        addAndMakeVisible (line);
+        auto line = std::make_unique<juce::ImageButton> (name);
+        addAndMakeVisible (*line);
         line->setButtonText (text);
         const auto litImage = picture (lit, litSize);
-        setButtonImages (line, picture (normal, normalSize), litImage, litImage);
+        setButtonImages (line.get(), picture (normal, normalSize), litImage, litImage);
         return line;
     };
 
@@ -43,15 +37,17 @@ RoomSetupScreen::RoomSetupScreen()
     textF = makeLine ("F Text", "new button", step_f_png, step_f_pngSize, step_f_png2, step_f_png2Size);
     textG = makeLine ("G Text", {}, step_g_png, step_g_pngSize, step_g_png2, step_g_png2Size);
 
-    addAndMakeVisible (layoutWidget = new RoomLayoutWidget());
+    layoutWidget = std::make_unique<RoomLayoutWidget>();
+    addAndMakeVisible (*layoutWidget);
 
     background = picture (step1_png, step1_pngSize);
 
     setSize (1000, 750);
 
-    juce::ImageButton* const lines[] = { textA, textB, textC, textD, textE, textF, textG };
+    juce::ImageButton* const lines[] = { textA.get(), textB.get(), textC.get(), textD.get(),
+                                         textE.get(), textF.get(), textG.get() };
     for (auto* line : lines)
-        line->addMouseListener (layoutWidget, false);
+        line->addMouseListener (layoutWidget.get(), false);
 
     for (int i = 0; i < 7; ++i)
         layoutWidget->addTextComponent (lines[i], (RoomLayoutWidget::TextComponentIdentifier) (i + 1));
@@ -59,44 +55,23 @@ RoomSetupScreen::RoomSetupScreen()
 
 RoomSetupScreen::~RoomSetupScreen()
 {
-    juce::ImageButton* const lines[] = { textA, textB, textC, textD, textE, textF, textG };
+    juce::ImageButton* const lines[] = { textA.get(), textB.get(), textC.get(), textD.get(),
+                                         textE.get(), textF.get(), textG.get() };
     for (auto* line : lines)
-        line->removeMouseListener (layoutWidget);
-
-    delete nextButton;
-    nextButton = nullptr;
-    delete backButton;
-    backButton = nullptr;
-    delete textA;
-    textA = nullptr;
-    delete textB;
-    textB = nullptr;
-    delete textC;
-    textC = nullptr;
-    delete textD;
-    textD = nullptr;
-    delete textE;
-    textE = nullptr;
-    delete textF;
-    textF = nullptr;
-    delete textG;
-    textG = nullptr;
-    delete layoutWidget;
-    layoutWidget = nullptr;
-    background = juce::Image();
+        line->removeMouseListener (layoutWidget.get());
 }
 
 juce::ImageButton* RoomSetupScreen::getTextLine (int index) const noexcept
 {
     switch (index)
     {
-        case 1: return textA;
-        case 2: return textB;
-        case 3: return textC;
-        case 4: return textD;
-        case 5: return textE;
-        case 6: return textF;
-        case 7: return textG;
+        case 1: return textA.get();
+        case 2: return textB.get();
+        case 3: return textC.get();
+        case 4: return textD.get();
+        case 5: return textE.get();
+        case 6: return textF.get();
+        case 7: return textG.get();
         default: return nullptr;
     }
 }
@@ -124,8 +99,8 @@ void RoomSetupScreen::resized()
 
 void RoomSetupScreen::buttonClicked (juce::Button* b)
 {
-    if (b == nextButton)
+    if (b == nextButton.get())
         delegateAction (Next);
-    else if (b == backButton)
+    else if (b == backButton.get())
         delegateAction (Back);
 }

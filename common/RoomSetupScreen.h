@@ -1,6 +1,8 @@
 // Wizard state 1: how to set up the room. A room picture with lettered hot spots on the left,
 // seven instruction lines on the right; a hot spot and its line light up together under the mouse.
 #pragma once
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
 
@@ -18,11 +20,11 @@ public:
     void resized() override;
     void buttonClicked (juce::Button* b) override;
 
-    juce::ImageButton* getNextButton() const noexcept { return nextButton; }
-    juce::ImageButton* getBackButton() const noexcept { return backButton; }
+    juce::ImageButton* getNextButton() const noexcept { return nextButton.get(); }
+    juce::ImageButton* getBackButton() const noexcept { return backButton.get(); }
     /** Instruction line 1 to 7 (A to G); nullptr for any other number. */
     juce::ImageButton* getTextLine (int index) const noexcept;
-    RoomLayoutWidget* getLayoutWidget() const noexcept { return layoutWidget; }
+    RoomLayoutWidget* getLayoutWidget() const noexcept { return layoutWidget.get(); }
 
     static const char* step1_png;
     static const int step1_pngSize;
@@ -68,16 +70,16 @@ public:
     static const int back_down_pngSize;
 
 private:
-    juce::ImageButton* nextButton = nullptr;
-    juce::ImageButton* backButton = nullptr;
-    juce::ImageButton* textA = nullptr;
-    juce::ImageButton* textB = nullptr;
-    juce::ImageButton* textC = nullptr;
-    juce::ImageButton* textD = nullptr;
-    juce::ImageButton* textE = nullptr;
-    juce::ImageButton* textF = nullptr;
-    juce::ImageButton* textG = nullptr;
-    RoomLayoutWidget* layoutWidget = nullptr;
+    std::unique_ptr<juce::ImageButton> nextButton;
+    std::unique_ptr<juce::ImageButton> backButton;
+    std::unique_ptr<juce::ImageButton> textA;
+    std::unique_ptr<juce::ImageButton> textB;
+    std::unique_ptr<juce::ImageButton> textC;
+    std::unique_ptr<juce::ImageButton> textD;
+    std::unique_ptr<juce::ImageButton> textE;
+    std::unique_ptr<juce::ImageButton> textF;
+    std::unique_ptr<juce::ImageButton> textG;
+    std::unique_ptr<RoomLayoutWidget> layoutWidget;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoomSetupScreen)

@@ -4,8 +4,8 @@
 SpeakerMeasureProgress::SpeakerMeasureProgress (const juce::String& titleText)
     : juce::Component(), title (titleText)
 {
-    progressBar = new juce::Slider ("Progress Slider");
-    addAndMakeVisible (progressBar);
+    progressBar = std::make_unique<juce::Slider> ("Progress Slider");
+    addAndMakeVisible (*progressBar);
     progressBar->setSliderStyle (juce::Slider::LinearHorizontal);
     progressBar->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
     progressBar->addListener (this);
@@ -26,11 +26,6 @@ SpeakerMeasureProgress::~SpeakerMeasureProgress()
 {
     stopTimer();
     QuarvelAudioEngine::getInstance()->removeActionListener (this);
-
-    delete progressBar;
-    progressBar = nullptr;
-
-    diagram = {};
 }
 
 void SpeakerMeasureProgress::setDurationMillis (unsigned int newDurationMillis)

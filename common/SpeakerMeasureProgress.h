@@ -1,5 +1,7 @@
 // Measuring panel: a diagram, a caption and a progress bar that fills once while a test runs.
 #pragma once
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class SpeakerMeasureProgress : public juce::Component,
@@ -19,7 +21,7 @@ public:
 
     /** The text under the diagram: the running test's message, else the title. */
     juce::String getCaption() const;
-    juce::Slider* getProgressBar() const noexcept { return progressBar; }
+    juce::Slider* getProgressBar() const noexcept { return progressBar.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -35,7 +37,7 @@ private:
     juce::String title;
     juce::String message;
     unsigned int durationMillis = 15000;
-    juce::Slider* progressBar = nullptr;
+    std::unique_ptr<juce::Slider> progressBar;
     juce::Image diagram;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpeakerMeasureProgress)

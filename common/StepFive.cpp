@@ -3,34 +3,26 @@
 
 #include "ImageButtons.h"
 
+using quarvel::addImageButton;
 using quarvel::picture;
-using quarvel::setButtonImages;
 
 StepFive::StepFive()
     : juce::Component ("Step Five")
 {
-    addAndMakeVisible (nextButton = new juce::ImageButton ("Next"));
-    nextButton->setTooltip ("Proceed to the next step...");
-    nextButton->setButtonText ("new button");
-    nextButton->addListener (this);
-    setButtonImages (nextButton, picture (next_png, next_pngSize), picture (next_over_png, next_over_pngSize),
-                     picture (next_down_png, next_down_pngSize));
+    nextButton = addImageButton (*this, "Next", "Proceed to the next step...", "new button", this,
+                                 picture (next_png, next_pngSize), picture (next_over_png, next_over_pngSize),
+                                 picture (next_down_png, next_down_pngSize));
+    backButton = addImageButton (*this, "Back", "Go back to the previous step...", "new button", this,
+                                 picture (back_png, back_pngSize), picture (back_over_png, back_over_pngSize),
+                                 picture (back_down_png, back_down_pngSize));
 
-    addAndMakeVisible (backButton = new juce::ImageButton ("Back"));
-    backButton->setTooltip ("Go back to the previous step...");
-    backButton->setButtonText ("new button");
-    backButton->addListener (this);
-    setButtonImages (backButton, picture (back_png, back_pngSize), picture (back_over_png, back_over_pngSize),
-                     picture (back_down_png, back_down_pngSize));
+    noiseButton = addImageButton (*this, {}, "Click to generate a test noise...", {}, this,
+                                  picture (playNoise_png, playNoise_pngSize),
+                                  picture (playNoiseOver_png, playNoiseOver_pngSize),
+                                  picture (playNoiseDown_png, playNoiseDown_pngSize));
 
-    addAndMakeVisible (noiseButton = new juce::ImageButton (juce::String()));
-    noiseButton->setTooltip ("Click to generate a test noise...");
-    noiseButton->addListener (this);
-    setButtonImages (noiseButton, picture (playNoise_png, playNoise_pngSize),
-                     picture (playNoiseOver_png, playNoiseOver_pngSize),
-                     picture (playNoiseDown_png, playNoiseDown_pngSize));
-
-    addAndMakeVisible (measureProgress = new SpeakerMeasureProgress ("NOISE MEASUREMENT"));
+    measureProgress = std::make_unique<SpeakerMeasureProgress> ("NOISE MEASUREMENT");
+    addAndMakeVisible (*measureProgress);
 
     background = picture (step_5_png, step_5_pngSize);
 
@@ -43,18 +35,7 @@ StepFive::StepFive()
     measureProgress->setDurationMillis (3000);
 }
 
-StepFive::~StepFive()
-{
-    delete nextButton;
-    nextButton = nullptr;
-    delete backButton;
-    backButton = nullptr;
-    delete noiseButton;
-    noiseButton = nullptr;
-    delete measureProgress;
-    measureProgress = nullptr;
-    background = juce::Image();
-}
+StepFive::~StepFive() = default;
 
 void StepFive::paint (juce::Graphics& g)
 {
@@ -74,11 +55,11 @@ void StepFive::resized()
 void StepFive::buttonClicked (juce::Button* b)
 {
     // What a press means is the state machine's decision.
-    if (b == nextButton)
+    if (b == nextButton.get())
         delegateAction (Next);
-    else if (b == backButton)
+    else if (b == backButton.get())
         delegateAction (Back);
-    else if (b == noiseButton)
+    else if (b == noiseButton.get())
         delegateAction (Measure);
 }
 

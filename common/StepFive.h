@@ -1,6 +1,8 @@
 // Wizard state 5: the output-level step. The user switches test noise on, sets the level at the
 // microphone and switches it off again; the measuring panel runs while the noise plays.
 #pragma once
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
 
@@ -25,10 +27,10 @@ public:
     void beginningNoise();
     void endingNoise();
 
-    juce::ImageButton* getNextButton() const noexcept { return nextButton; }
-    juce::ImageButton* getBackButton() const noexcept { return backButton; }
-    juce::ImageButton* getNoiseButton() const noexcept { return noiseButton; }
-    SpeakerMeasureProgress* getMeasureProgress() const noexcept { return measureProgress; }
+    juce::ImageButton* getNextButton() const noexcept { return nextButton.get(); }
+    juce::ImageButton* getBackButton() const noexcept { return backButton.get(); }
+    juce::ImageButton* getNoiseButton() const noexcept { return noiseButton.get(); }
+    SpeakerMeasureProgress* getMeasureProgress() const noexcept { return measureProgress.get(); }
 
     static const char* step_5_png;
     static const int step_5_pngSize;
@@ -53,10 +55,10 @@ public:
 
 private:
     bool playingNoise = false;
-    juce::ImageButton* nextButton = nullptr;
-    juce::ImageButton* backButton = nullptr;
-    juce::ImageButton* noiseButton = nullptr;
-    SpeakerMeasureProgress* measureProgress = nullptr;
+    std::unique_ptr<juce::ImageButton> nextButton;
+    std::unique_ptr<juce::ImageButton> backButton;
+    std::unique_ptr<juce::ImageButton> noiseButton;
+    std::unique_ptr<SpeakerMeasureProgress> measureProgress;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepFive)

@@ -7,50 +7,43 @@
 
 #include "ImageButtons.h"
 
+using quarvel::addImageButton;
 using quarvel::picture;
 using quarvel::setButtonImages;
 
 StepSix::StepSix()
     : juce::Component ("Step Six")
 {
-    addAndMakeVisible (finishButton = new juce::ImageButton ("Finish"));
-    finishButton->setTooltip ("Exit the application...");
-    finishButton->setButtonText ("new button");
-    finishButton->addListener (this);
-    setButtonImages (finishButton, true, picture (next_png, next_pngSize),
-                     picture (next_over_png, next_over_pngSize), picture (next_down_png, next_down_pngSize));
+    finishButton = addImageButton (*this, "Finish", "Exit the application...", "new button", this,
+                                   picture (next_png, next_pngSize), picture (next_over_png, next_over_pngSize),
+                                   picture (next_down_png, next_down_pngSize));
+    backButton = addImageButton (*this, "Back", "Go back to the previous step...", "new button", this,
+                                 picture (back_png, back_pngSize), picture (back_over_png, back_over_pngSize),
+                                 picture (back_down_png, back_down_pngSize));
 
-    addAndMakeVisible (backButton = new juce::ImageButton ("Back"));
-    backButton->setTooltip ("Go back to the previous step...");
-    backButton->setButtonText ("new button");
-    backButton->addListener (this);
-    setButtonImages (backButton, true, picture (back_png, back_pngSize),
-                     picture (back_over_png, back_over_pngSize), picture (back_down_png, back_down_pngSize));
-
-    addAndMakeVisible (measureButton = new juce::ImageButton ("Measure"));
+    // No button text: it keeps its name.
+    measureButton = std::make_unique<juce::ImageButton> ("Measure");
+    addAndMakeVisible (*measureButton);
     measureButton->setTooltip ("Click to perform a room measurement...");
     measureButton->addListener (this);
-    setButtonImages (measureButton, false, picture (measure_png, measure_pngSize),
+    setButtonImages (measureButton.get(), false, picture (measure_png, measure_pngSize),
                      picture (measure_over_png, measure_over_pngSize),
                      picture (measure_down_png, measure_down_pngSize));
 
-    addAndMakeVisible (holdButton = new juce::ImageButton ("Hold"));
-    holdButton->setTooltip ("Click to hold the current measurement on screen...");
-    holdButton->setButtonText ("Hold Current");
-    holdButton->addListener (this);
-    setButtonImages (holdButton, false, picture (holdCurrentButton_png, holdCurrentButton_pngSize),
-                     picture (holdCurrentButtonOver_png, holdCurrentButtonOver_pngSize),
-                     picture (holdCurrentButtonDown_png, holdCurrentButtonDown_pngSize));
+    holdButton = addImageButton (*this, "Hold", "Click to hold the current measurement on screen...", "Hold Current",
+                                 this, picture (holdCurrentButton_png, holdCurrentButton_pngSize),
+                                 picture (holdCurrentButtonOver_png, holdCurrentButtonOver_pngSize),
+                                 picture (holdCurrentButtonDown_png, holdCurrentButtonDown_pngSize), false);
 
     // No over picture: an unticked box stays dim under the mouse.
     auto makeCheckbox = [this] (const char* name, const char* tooltip)
     {
-        auto* box = new juce::ImageButton (name);
-        addAndMakeVisible (box);
+        auto box = std::make_unique<juce::ImageButton> (name);
+        addAndMakeVisible (*box);
         box->setTooltip (tooltip);
         box->addListener (this);
         box->setRadioGroupId (1);
-        setButtonImages (box, false, picture (checkboxDim_png, checkboxDim_pngSize), juce::Image(),
+        setButtonImages (box.get(), false, picture (checkboxDim_png, checkboxDim_pngSize), juce::Image(),
                          picture (checkboxLit_png, checkboxLit_pngSize));
         return box;
     };
@@ -58,19 +51,20 @@ StepSix::StepSix()
     bothCheckbox = makeCheckbox ("Both", "Measure both speakers...");
     rightCheckbox = makeCheckbox ("Right", "Measure the right speaker...");
 
-    addAndMakeVisible (leftProgress = new ProgressSlider());
-    addAndMakeVisible (rightProgress = new ProgressSlider());
-    addAndMakeVisible (graphView = new GraphView());
+    leftProgress = std::make_unique<ProgressSlider>();
+    addAndMakeVisible (*leftProgress);
+    rightProgress = std::make_unique<ProgressSlider>();
+    addAndMakeVisible (*rightProgress);
+    graphView = std::make_unique<GraphView>();
+    addAndMakeVisible (*graphView);
     graphView->setName ("GraphView");
-    addAndMakeVisible (bothProgress = new ProgressSlider());
+    bothProgress = std::make_unique<ProgressSlider>();
+    addAndMakeVisible (*bothProgress);
 
-    addAndMakeVisible (eqCalculatorButton = new juce::ImageButton ("EQ Calculator"));
-    eqCalculatorButton->setTooltip ("Open the EQ Calculator...");
-    eqCalculatorButton->setButtonText ("new button");
-    eqCalculatorButton->addListener (this);
-    setButtonImages (eqCalculatorButton, true, picture (eqcalcButton_png, eqcalcButton_pngSize),
-                     picture (eqcalcButtonOver_png, eqcalcButtonOver_pngSize),
-                     picture (eqcalcButtonDown_png, eqcalcButtonDown_pngSize));
+    eqCalculatorButton = addImageButton (*this, "EQ Calculator", "Open the EQ Calculator...", "new button", this,
+                                         picture (eqcalcButton_png, eqcalcButton_pngSize),
+                                         picture (eqcalcButtonOver_png, eqcalcButtonOver_pngSize),
+                                         picture (eqcalcButtonDown_png, eqcalcButtonDown_pngSize));
 
     // Under the graph, between the EQ Calculator and Back buttons; shown only with a suggestion.
     suggestionBanner = std::make_unique<SuggestionBanner>();
@@ -98,34 +92,7 @@ StepSix::StepSix()
     setSize (1000, 750);
 }
 
-StepSix::~StepSix()
-{
-    delete finishButton;
-    finishButton = nullptr;
-    delete backButton;
-    backButton = nullptr;
-    delete measureButton;
-    measureButton = nullptr;
-    delete holdButton;
-    holdButton = nullptr;
-    delete leftCheckbox;
-    leftCheckbox = nullptr;
-    delete bothCheckbox;
-    bothCheckbox = nullptr;
-    delete rightCheckbox;
-    rightCheckbox = nullptr;
-    delete leftProgress;
-    leftProgress = nullptr;
-    delete rightProgress;
-    rightProgress = nullptr;
-    delete graphView;
-    graphView = nullptr;
-    delete bothProgress;
-    bothProgress = nullptr;
-    delete eqCalculatorButton;
-    eqCalculatorButton = nullptr;
-    background = juce::Image();
-}
+StepSix::~StepSix() = default;
 
 void StepSix::paint (juce::Graphics& g)
 {
@@ -163,17 +130,17 @@ void StepSix::exitingState()
 
 void StepSix::buttonClicked (juce::Button* b)
 {
-    if (b == finishButton)
+    if (b == finishButton.get())
         delegateAction (Next);
-    else if (b == backButton)
+    else if (b == backButton.get())
         delegateAction (Back);
-    else if (b == measureButton)
+    else if (b == measureButton.get())
         delegateAction (Measure);
-    else if (b == holdButton)
+    else if (b == holdButton.get())
         graphView->holdCurve();
-    else if (b == leftCheckbox || b == bothCheckbox || b == rightCheckbox)
+    else if (b == leftCheckbox.get() || b == bothCheckbox.get() || b == rightCheckbox.get())
         return; // read when a measurement starts
-    else if (b == eqCalculatorButton)
+    else if (b == eqCalculatorButton.get())
         EQCalculatorPopup::showModally (this);
 }
 

@@ -2,6 +2,7 @@
 // bar and reads the measured response; a curve can be held for comparison with the next one.
 #pragma once
 #include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
 
@@ -33,18 +34,18 @@ public:
     void endingAnalysis();
 
     bool areResultsValid() const noexcept { return resultsValid; }
-    juce::ImageButton* getFinishButton() const noexcept { return finishButton; }
-    juce::ImageButton* getBackButton() const noexcept { return backButton; }
-    juce::ImageButton* getMeasureButton() const noexcept { return measureButton; }
-    juce::ImageButton* getHoldButton() const noexcept { return holdButton; }
-    juce::ImageButton* getLeftCheckbox() const noexcept { return leftCheckbox; }
-    juce::ImageButton* getBothCheckbox() const noexcept { return bothCheckbox; }
-    juce::ImageButton* getRightCheckbox() const noexcept { return rightCheckbox; }
-    ProgressSlider* getLeftProgress() const noexcept { return leftProgress; }
-    ProgressSlider* getRightProgress() const noexcept { return rightProgress; }
-    ProgressSlider* getBothProgress() const noexcept { return bothProgress; }
-    GraphView* getGraphView() const noexcept { return graphView; }
-    juce::ImageButton* getEqCalculatorButton() const noexcept { return eqCalculatorButton; }
+    juce::ImageButton* getFinishButton() const noexcept { return finishButton.get(); }
+    juce::ImageButton* getBackButton() const noexcept { return backButton.get(); }
+    juce::ImageButton* getMeasureButton() const noexcept { return measureButton.get(); }
+    juce::ImageButton* getHoldButton() const noexcept { return holdButton.get(); }
+    juce::ImageButton* getLeftCheckbox() const noexcept { return leftCheckbox.get(); }
+    juce::ImageButton* getBothCheckbox() const noexcept { return bothCheckbox.get(); }
+    juce::ImageButton* getRightCheckbox() const noexcept { return rightCheckbox.get(); }
+    ProgressSlider* getLeftProgress() const noexcept { return leftProgress.get(); }
+    ProgressSlider* getRightProgress() const noexcept { return rightProgress.get(); }
+    ProgressSlider* getBothProgress() const noexcept { return bothProgress.get(); }
+    GraphView* getGraphView() const noexcept { return graphView.get(); }
+    juce::ImageButton* getEqCalculatorButton() const noexcept { return eqCalculatorButton.get(); }
     SuggestionBanner* getSuggestionBanner() const noexcept { return suggestionBanner.get(); }
 
     static const char* step6_png;
@@ -86,18 +87,18 @@ public:
 
 private:
     bool resultsValid = false;
-    juce::ImageButton* finishButton = nullptr;
-    juce::ImageButton* backButton = nullptr;
-    juce::ImageButton* measureButton = nullptr;
-    juce::ImageButton* holdButton = nullptr;
-    juce::ImageButton* leftCheckbox = nullptr;
-    juce::ImageButton* bothCheckbox = nullptr;
-    juce::ImageButton* rightCheckbox = nullptr;
-    ProgressSlider* leftProgress = nullptr;
-    ProgressSlider* rightProgress = nullptr;
-    GraphView* graphView = nullptr;
-    ProgressSlider* bothProgress = nullptr;
-    juce::ImageButton* eqCalculatorButton = nullptr;
+    std::unique_ptr<juce::ImageButton> finishButton;
+    std::unique_ptr<juce::ImageButton> backButton;
+    std::unique_ptr<juce::ImageButton> measureButton;
+    std::unique_ptr<juce::ImageButton> holdButton;
+    std::unique_ptr<juce::ImageButton> leftCheckbox;
+    std::unique_ptr<juce::ImageButton> bothCheckbox;
+    std::unique_ptr<juce::ImageButton> rightCheckbox;
+    std::unique_ptr<ProgressSlider> leftProgress;
+    std::unique_ptr<ProgressSlider> rightProgress;
+    std::unique_ptr<GraphView> graphView;
+    std::unique_ptr<ProgressSlider> bothProgress;
+    std::unique_ptr<juce::ImageButton> eqCalculatorButton;
     std::unique_ptr<SuggestionBanner> suggestionBanner;
     juce::Image background;
 

@@ -23,7 +23,7 @@ TamselMainWindow::TamselMainWindow(QuarvelStateMachine* newViewController)
     setUsingNativeTitleBar(false);
     setResizable(false, false);
 
-    tooltipWindow = new juce::TooltipWindow(this, 700);
+    tooltipWindow = std::make_unique<juce::TooltipWindow>(this, 700);
     tooltipWindow->setOpaque(false);
 
     if (viewController != nullptr && viewController->activeComponent() != nullptr)
@@ -37,8 +37,7 @@ TamselMainWindow::TamselMainWindow(QuarvelStateMachine* newViewController)
 
 TamselMainWindow::~TamselMainWindow()
 {
-    delete tooltipWindow;
-    tooltipWindow = nullptr;
+    tooltipWindow.reset();
 
     // The screen belongs to the state machine: take it out without deleting it.
     clearContentComponent();

@@ -1,6 +1,8 @@
 // The program's only top-level window: shows the state machine's active screen and swaps it
 // whenever the state machine reports a change.
 #pragma once
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class QuarvelStateMachine;
@@ -18,11 +20,11 @@ public:
     void closeButtonPressed() override;
     void actionListenerCallback(const juce::String& message) override;
 
-    juce::TooltipWindow* getTooltipWindow() const { return tooltipWindow; }
+    juce::TooltipWindow* getTooltipWindow() const { return tooltipWindow.get(); }
 
 private:
     QuarvelStateMachine* viewController = nullptr;
-    juce::TooltipWindow* tooltipWindow = nullptr;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE(TamselMainWindow)
 };

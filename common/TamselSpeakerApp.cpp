@@ -8,29 +8,24 @@
 const juce::String TamselSpeakerApp::applicationName("VESSIK Quarvel");
 const juce::String TamselSpeakerApp::applicationVersion("v.1.0.36");
 
-namespace
-{
-juce::FileLogger* s_logger = nullptr;
-}
-
 TamselSpeakerApp::TamselSpeakerApp() = default;
 
 TamselSpeakerApp::~TamselSpeakerApp() = default;
 
 void TamselSpeakerApp::initialise(const juce::String& /*commandLine*/)
 {
-    s_logger = juce::FileLogger::createDefaultAppLogger(applicationName,
-                                                        applicationName + ".txt",
-                                                        applicationName + " " + applicationVersion,
-                                                        131072);
-    juce::Logger::setCurrentLogger(s_logger);
+    logger.reset(juce::FileLogger::createDefaultAppLogger(applicationName,
+                                                          applicationName + ".txt",
+                                                          applicationName + " " + applicationVersion,
+                                                          131072));
+    juce::Logger::setCurrentLogger(logger.get());
     juce::Logger::writeToLog("initialise()...");
 
-    stateMachine = new QuarvelStateMachine();
-    mainWindow = new TamselMainWindow(stateMachine);
+    stateMachine = std::make_unique<QuarvelStateMachine>();
+    mainWindow = std::make_unique<TamselMainWindow>(stateMachine.get());
 
-    skin = new QuarvelSkin();
-    juce::LookAndFeel::setDefaultLookAndFeel(skin);
+    skin = std::make_unique<QuarvelSkin>();
+    juce::LookAndFeel::setDefaultLookAndFeel(skin.get());
 
     juce::Logger::writeToLog("finished initialise()...");
 }
@@ -41,33 +36,22 @@ void TamselSpeakerApp::shutdown()
     QuarvelAudioEngine::quit();
 
     // JUCE also runs this for a refused second launch, which never opened a log: it stays quiet.
-    if (s_logger != nullptr)
+    if (logger != nullptr)
     {
         juce::Logger::writeToLog("shutdown()...");
 
         juce::Logger::setCurrentLogger(nullptr);
-        delete s_logger;
-        s_logger = nullptr;
+        logger.reset();
     }
 
-    if (mainWindow != nullptr)
-    {
-        delete mainWindow;
-        mainWindow = nullptr;
-    }
-
-    if (stateMachine != nullptr)
-    {
-        delete stateMachine;
-        stateMachine = nullptr;
-    }
+    mainWindow.reset();
+    stateMachine.reset();
 
     if (skin != nullptr)
     {
         // The framework keeps a pointer to its default look-and-feel.
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-        delete skin;
-        skin = nullptr;
+        skin.reset();
     }
 }
 

@@ -1,6 +1,8 @@
 // The application object: opens the log, builds the wizard, its window and the skin, and takes
 // them down again in a safe order.
 #pragma once
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class TamselMainWindow;
@@ -24,9 +26,10 @@ public:
     static const juce::String applicationVersion;
 
 private:
-    TamselMainWindow* mainWindow = nullptr;
-    QuarvelStateMachine* stateMachine = nullptr;
-    QuarvelSkin* skin = nullptr;
+    std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<TamselMainWindow> mainWindow;
+    std::unique_ptr<QuarvelStateMachine> stateMachine;
+    std::unique_ptr<QuarvelSkin> skin;
 
     JUCE_DECLARE_NON_COPYABLE(TamselSpeakerApp)
 };

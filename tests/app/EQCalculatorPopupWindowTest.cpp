@@ -1,12 +1,13 @@
 // The EQ calculator in its modal dialog, opened from the measurement step in a real window:
-// the dialog's shape, Escape and the close button, and measurement messages that keep arriving
-// while it is open.
+// the dialog's shape, Escape and the close button, measurement messages that keep arriving
+// while it is open, and the tooltips of its controls.
 #include <gtest/gtest.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
 
 #include "EQCalculatorPopup.h"
+#include "FreqKnob.h"
 #include "GraphView.h"
 #include "MessageLoop.h"
 #include "SkipOrFail.h"
@@ -77,6 +78,56 @@ struct DialogWatcher : juce::Timer
     const juce::uint32 deadline = juce::Time::getMillisecondCounter() + 10000;
 };
 
+/** Puts the pointer at a screen position and lets the window see the move (a bare X server
+    sends no motion event for a warped pointer). */
+void moveMouseTo (juce::Component& window, juce::Point<float> screenPos)
+{
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPos);
+    if (auto* peer = window.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screenPos),
+                                juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+}
+
+/** The tooltip window on show, inside `window` or on the desktop of its own; nullptr if none. */
+juce::TooltipWindow* shownTooltip (juce::Component& window)
+{
+    std::function<juce::TooltipWindow* (juce::Component&)> search = [&search] (juce::Component& c) -> juce::TooltipWindow* {
+        if (auto* tip = dynamic_cast<juce::TooltipWindow*> (&c); tip != nullptr && tip->isShowing())
+            return tip;
+        for (auto* child : c.getChildren())
+            if (auto* tip = search (*child))
+                return tip;
+        return nullptr;
+    };
+    if (auto* tip = search (window))
+        return tip;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* tip = dynamic_cast<juce::TooltipWindow*> (desktop.getComponent (i)); tip != nullptr && tip->isShowing())
+            return tip;
+    return nullptr;
+}
+
+/** Whether the tooltip window, painted as it is now, looks exactly like the skin's tooltip
+    for `text` (which also tells the text it shows). */
+bool showsTip (juce::TooltipWindow& tip, juce::LookAndFeel& skin, const juce::String& text)
+{
+    juce::Image expected (juce::Image::ARGB, tip.getWidth(), tip.getHeight(), true);
+    {
+        juce::Graphics g (expected);
+        skin.drawTooltip (g, text, tip.getWidth(), tip.getHeight());
+    }
+    const auto shown = tip.createComponentSnapshot (tip.getLocalBounds(), false, 1.0f);
+    if (shown.getBounds() != expected.getBounds())
+        return false;
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+            if (shown.getPixelAt (x, y) != expected.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 struct EQCalculatorWindow : ::testing::Test
 {
     void SetUp() override
@@ -112,6 +163,22 @@ struct EQCalculatorWindow : ::testing::Test
     QuarvelSkin skin;
     std::unique_ptr<Window> window;
 };
+
+juce::Component* textBoxOf (juce::Slider& s)
+{
+    for (auto* child : s.getChildren())
+        if (dynamic_cast<juce::Label*> (child) != nullptr)
+            return child;
+    return nullptr;
+}
+
+juce::Component* arrowOf (juce::Slider& s)
+{
+    for (auto* child : s.getChildren())
+        if (dynamic_cast<juce::Button*> (child) != nullptr)
+            return child;
+    return nullptr;
+}
 } // namespace
 
 TEST_F (EQCalculatorWindow, DialogShapeAndEscapeClosesIt)
@@ -193,4 +260,58 @@ TEST_F (EQCalculatorWindow, AMeasurementThatEndsWhileItIsOpenIsHandledAtOnce)
     EXPECT_TRUE (stillOpen);
     EXPECT_TRUE (unlockedWhileOpen);
     EXPECT_TRUE (barHiddenWhileOpen);
+}
+
+TEST_F (EQCalculatorWindow, ControlsShowTheirTooltipsAfterTheUsualDelay)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Component* (EQCalculatorPopup&)> target;
+        juce::String tip;
+    };
+    const Case cases[] = {
+        { "frequency knob", [] (EQCalculatorPopup& p) { return (juce::Component*) p.getSettingWidget()->getFreqKnob(); }, "40" },
+        // The slider hands its own hint to its arrows.
+        { "Q arrow", [] (EQCalculatorPopup& p) { return arrowOf (*p.getQSlider()); }, "Type or spin the desired Q value..." },
+        { "frequency number box", [] (EQCalculatorPopup& p) { return textBoxOf (*p.getFreqSlider()); },
+          "Type or spin the desired frequency value..." },
+    };
+
+    // A failed assertion leaves this early; the dialog is closed either way.
+    const auto hoverEach = [&] (TempDlg& dialog) {
+        auto* popup = dynamic_cast<EQCalculatorPopup*> (dialog.getContentComponent());
+        ASSERT_NE (popup, nullptr);
+        // Tooltips only show for the application in front.
+        ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 3000));
+        // A spot of the background picture, which has no tooltip.
+        const auto away = popup->localPointToGlobal (juce::Point<int> (60, 60)).toFloat();
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            auto* target = c.target (*popup);
+            ASSERT_NE (target, nullptr);
+            moveMouseTo (dialog, away);
+            // A new tip would show at once just after the last one went away.
+            ASSERT_TRUE (pumpUntil ([&] { return shownTooltip (dialog) == nullptr; }, 3000));
+            pumpFor (700);
+
+            moveMouseTo (dialog, target->localPointToGlobal (target->getLocalBounds().getCentre()).toFloat());
+            const auto restStart = juce::Time::getMillisecondCounter();
+            ASSERT_TRUE (pumpUntil ([&] { return shownTooltip (dialog) != nullptr; }, 3000)) << "no tooltip";
+            EXPECT_GE (juce::Time::getMillisecondCounter() - restStart, 650u);
+            auto* tip = shownTooltip (dialog);
+            EXPECT_TRUE (showsTip (*tip, skin, c.tip));
+            EXPECT_EQ (tip->findColour (juce::TooltipWindow::backgroundColourId).getARGB(), 0xCCB8955Bu);
+        }
+
+        if (const auto holdMs = juce::SystemStats::getEnvironmentVariable ("QUARVEL_HOLD_WINDOW_MS", {}).getIntValue())
+            pumpFor (holdMs); // lets a person take a screenshot of the dialog with a tooltip on it
+    };
+
+    openFromTheScreen ([&] (TempDlg& dialog) {
+        hoverEach (dialog);
+        dialog.closeButtonPressed();
+    });
 }

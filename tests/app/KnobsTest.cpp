@@ -122,6 +122,41 @@ TEST (Knobs, PaintTheirPictureOverTheWholeControl)
     EXPECT_LT (diff, diffToWhite * 0.5);
 }
 
+TEST (Knobs, KeepTheirPicturesDecodedWhenTheCacheLetsGo)
+{
+    QKnob q ("q");
+    FreqKnob freq ("f");
+    DepthKnob depth ("d");
+    ImageKnob* const knobs[] = { &q, &freq, &depth };
+
+    const auto paint = [] (ImageKnob& knob) {
+        juce::Image img (juce::Image::ARGB, 118, 86, true);
+        juce::Graphics g (img);
+        knob.paintEntireComponent (g, true);
+    };
+    const juce::Identifier mark ("shownBefore");
+
+    for (auto* knob : knobs)
+    {
+        knob->setBounds (0, 0, 118, 86);
+        knob->setValue (knob->getMinimum() + 2.0, juce::dontSendNotification);
+        paint (*knob);
+        // The mark lives in the decoded pixels: a picture decoded afresh has none.
+        knob->getImageForValue (knob->getValue()).getProperties()->set (mark, true);
+    }
+
+    juce::ImageCache::releaseUnusedImages();
+
+    for (auto* knob : knobs)
+    {
+        SCOPED_TRACE (knob->getName().toStdString());
+        paint (*knob);
+        const auto shown = knob->getImageForValue (knob->getValue());
+        ASSERT_TRUE (shown.isValid());
+        EXPECT_TRUE (shown.getProperties()->contains (mark)) << "the picture was decoded again";
+    }
+}
+
 TEST (SpinnerButton, ArrowTooltipAndOpacity)
 {
     SpinnerButton up (true), down (false);
