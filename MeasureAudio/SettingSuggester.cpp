@@ -305,14 +305,13 @@ void CSettingSuggester::CutAsMeasured(const SKnobSetting& setting, const float* 
         std::fill(out, out + count, 0.0f);
         return;
     }
-    // Smoothed lines as far as the measurement has lines (at least the band); further out
-    // the cut is smooth over a window, so the filter's own value is what a measurement shows.
+    // Smoothed lines up to four times the centre (at least over the band); further out the cut
+    // is flat over a window, so the filter's own value is what a measurement shows.
     float highest = kBandHighHz;
     for (int i = 0; i < count; ++i)
         if (std::isfinite(frequenciesHz[i]))
-            highest = std::max(highest, frequenciesHz[i]);
-    const int measuredLines = std::max(static_cast<int>(m_measured.size()), GridLines(m_spacing));
-    const int lines = std::min(static_cast<int>(highest / m_spacing) + 3, measuredLines);
+            highest = std::max(highest, std::min(frequenciesHz[i], 4.0f * static_cast<float>(setting.frequencyHz)));
+    const int lines = std::max(static_cast<int>(highest / m_spacing) + 3, GridLines(m_spacing));
     const std::vector<double> cut = MeasuredCutLines(setting, lines);
     const EqCurveCalculator::Prototype prototype =
         EqCurveCalculator::PrototypeFor(ClampPosition(setting.qPosition), ClampPosition(setting.depthPosition));
