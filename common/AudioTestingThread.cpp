@@ -1,11 +1,12 @@
 #include "AudioTestingThread.h"
 
-#include <memory>
-#include <new>
-#include <utility>
-
+#include "AudioWorkerProcess.h"
 #include "FaultSwitch.h"
-#include "MeasureAudio.h"
+
+namespace
+{
+constexpr size_t kSpectrumSize = 16384;
+}
 
 AudioTestingThread::AudioTestingThread(SpeakerSetting& resultsToFill, QuarvelAudioEngine::Speaker speakerToMeasure)
     : juce::Thread("TestingThread"),
@@ -37,63 +38,48 @@ void AudioTestingThread::run()
     juce::Logger::writeToLog("AudioTestingThread running...");
 
     resultCode = 3;
-    int frequency = 0;
-    int q = 0;
-    int depth = 0;
-    float level = 0.0f;
-    // Released on every way out of run().
-    std::unique_ptr<float[]> spectrum(new (std::nothrow) float[16384]);
 
     if (threadShouldExit())
         return;
 
     juce::Logger::writeToLog("Beginning measurement.");
 
-    int channel = 0;
+    AudioWorkerRequest request;
+    request.durationMs = 5000;
+    request.playOnly = false;
+    request.blocks = 1;
     switch (speaker)
     {
         case QuarvelAudioEngine::Left:
-            channel = 1;
+            request.channel = 1;
             sendActionMessage(QuarvelAudioEngine::sMeasureLeftAudio);
             break;
         case QuarvelAudioEngine::Right:
-            channel = 2;
+            request.channel = 2;
             sendActionMessage(QuarvelAudioEngine::sMeasureRightAudio);
             break;
         case QuarvelAudioEngine::Both:
-            channel = 3;
-            sendActionMessage(QuarvelAudioEngine::sMeasureBothAudio);
-            break;
         default:
+            request.channel = 3;
+            sendActionMessage(QuarvelAudioEngine::sMeasureBothAudio);
             break;
     }
 
     juce::Thread::sleep(100);
 
+    // The driver runs in a process of its own (see AudioWorkerProcess): a sound system that
+    // hangs or crashes costs this run, never the program.
+    AudioWorkerReply reply;
     try
     {
-        if (spectrum == nullptr)
-            throw std::bad_alloc();
-
-        auto driver = std::make_unique<CMeasureAudio>();
-        resultCode = driver->MeasureNoise(eWhiteNoise,
-                                          static_cast<ENoiseChannel>(channel),
-                                          CMeasureAudio::Rate44100,
-                                          5000,
-                                          CMeasureAudio::Size16384,
-                                          spectrum.get(),
-                                          true,
-                                          frequency, q, depth, level,
-                                          false,
-                                          1);
-
-        // A stream the sound server cut off or left hanging may still be called back into if
-        // the server returns, so its driver must never go away; the audio library then stays
-        // off for the rest of the program (the driver refuses later runs).
-        if (driver->StreamLost())
+        reply = AudioWorkerProcess::run(
+            request, [](const juce::String& line) { juce::Logger::writeToLog(line); },
+            [this] { return threadShouldExit(); });
+        resultCode = reply.resultCode;
+        if (resultCode == 0 && reply.spectrum.size() != kSpectrumSize)
         {
-            juce::Logger::writeToLog("Lost the sound device; audio stays off until the program is restarted.");
-            CMeasureAudio::KeepForever(std::move(driver));
+            juce::Logger::writeToLog("The audio process sent no spectrum.");
+            resultCode = 3;
         }
     }
     catch (...)
@@ -114,12 +100,14 @@ void AudioTestingThread::run()
         if (resultCode == 0)
         {
             juce::Logger::writeToLog("Setting settings with test results.");
-            results->setSettings(frequency, q, depth, spectrum.get());
+            results->setSettings(reply.intValue("frequency"), reply.intValue("q"), reply.intValue("depth"),
+                                 reply.spectrum.data());
         }
     }
 
     juce::Logger::writeToLog("Freeing buffers.");
-    spectrum.reset();
+    reply.spectrum.clear();
+    reply.spectrum.shrink_to_fit();
 
     juce::Logger::writeToLog("Finishing test.");
     sendActionMessage(QuarvelAudioEngine::sFinishAudio);
