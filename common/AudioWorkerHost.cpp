@@ -8,8 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include <sys/prctl.h>
-#include <unistd.h>
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
+#if JUCE_LINUX
+ #include <sys/prctl.h>
+#endif
 
 #include "AudioWorkerReplyWriter.h"
 #include "AudioWorkerRequest.h"
@@ -18,8 +22,10 @@
 
 namespace
 {
-constexpr int kReplyFd = 3;
 constexpr int kBadRequest = 2;
+
+#if ! JUCE_WINDOWS
+constexpr int kReplyFd = 3;
 constexpr int kParentGone = 4;
 
 // Leaves without running anything more of the process: no destructor may touch a stream the
@@ -35,7 +41,9 @@ constexpr int kParentGone = 4;
 // itself once the lifeline on its standard input closes (the parent is gone or has given up).
 void tieToParent(int parentPid)
 {
+   #if JUCE_LINUX
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+   #endif
     if (::getppid() != parentPid)
         leave(kParentGone);
 
@@ -49,6 +57,7 @@ void tieToParent(int parentPid)
         }
     }).detach();
 }
+#endif
 } // namespace
 
 bool AudioWorkerHost::isWorkerCommandLine(int argc, const char* const* argv)
@@ -56,8 +65,52 @@ bool AudioWorkerHost::isWorkerCommandLine(int argc, const char* const* argv)
     return argc >= 2 && juce::String(argv[1]) == AudioWorkerRequest::kOption;
 }
 
+AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
+                                             const std::function<void(const juce::String&)>& log,
+                                             std::unique_ptr<CMeasureAudio>& driver)
+{
+    AudioWorkerReply reply;
+    int frequency = 0;
+    int q = 0;
+    int depth = 0;
+    float level = 0.0f;
+    try
+    {
+        reply.spectrum.assign(CMeasureAudio::Size16384, 0.0f);
+        driver = std::make_unique<CMeasureAudio>();
+        reply.resultCode = driver->MeasureNoise(eWhiteNoise,
+                                                static_cast<ENoiseChannel>(request.channel),
+                                                CMeasureAudio::Rate44100,
+                                                request.durationMs,
+                                                CMeasureAudio::Size16384,
+                                                reply.spectrum.data(),
+                                                true,
+                                                frequency, q, depth, level,
+                                                request.playOnly,
+                                                request.blocks);
+    }
+    catch (...)
+    {
+        log(request.playOnly ? "Caught an exception running the level test!" : "Caught an exception running the test!");
+        reply.resultCode = 3;
+    }
+
+    if (driver != nullptr && driver->StreamLost())
+        log("Lost the sound device.");
+
+    reply.values = { { "frequency", frequency }, { "q", q }, { "depth", depth }, { "level", level } };
+    if (reply.resultCode != 0 || request.playOnly)
+        reply.spectrum.clear();
+    return reply;
+}
+
 int AudioWorkerHost::run(int argc, const char* const* argv)
 {
+#if JUCE_WINDOWS
+    // The driver runs in the program itself there (see AudioWorkerProcess).
+    juce::ignoreUnused(argc, argv);
+    return kBadRequest;
+#else
     AudioWorkerRequest request;
     if (! AudioWorkerRequest::fromArguments(argc, argv, request))
     {
@@ -68,7 +121,7 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
 
     // A broken pipe ends the worker, which is what it should do when nobody reads its reply.
     std::signal(SIGPIPE, SIG_DFL);
-    AudioWorkerReplyWriter reply(kReplyFd);
+    AudioWorkerReplyWriter writer(kReplyFd);
 
     // Test-only faults: a worker that dies, hangs, or computes past its bound.
     if (quarvel::faultSwitchOn("worker-aborts"))
@@ -85,50 +138,19 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
                 sink = sink + 1.0;
     }
 
-    int code = 3;
-    int frequency = 0;
-    int q = 0;
-    int depth = 0;
-    float level = 0.0f;
-    std::vector<float> spectrum;
     std::unique_ptr<CMeasureAudio> driver;
-    try
-    {
-        spectrum.assign(CMeasureAudio::Size16384, 0.0f);
-        driver = std::make_unique<CMeasureAudio>();
-        code = driver->MeasureNoise(eWhiteNoise,
-                                    static_cast<ENoiseChannel>(request.channel),
-                                    CMeasureAudio::Rate44100,
-                                    request.durationMs,
-                                    CMeasureAudio::Size16384,
-                                    spectrum.data(),
-                                    true,
-                                    frequency, q, depth, level,
-                                    request.playOnly,
-                                    request.blocks);
-    }
-    catch (...)
-    {
-        reply.logLine(request.playOnly ? "Caught an exception running the level test!"
-                                       : "Caught an exception running the test!");
-        code = 3;
-    }
+    const auto reply = callDriver(
+        request, [&writer](const juce::String& line) { writer.logLine(line.toStdString()); }, driver);
+    for (const auto& [name, value] : reply.values)
+        writer.value(name, value);
+    if (! reply.spectrum.empty())
+        writer.spectrum(reply.spectrum);
+    writer.result(reply.resultCode);
 
-    const bool lost = driver != nullptr && driver->StreamLost();
-    if (lost)
-        reply.logLine("Lost the sound device.");
-
-    reply.value("frequency", frequency);
-    reply.value("q", q);
-    reply.value("depth", depth);
-    reply.value("level", level);
-    if (code == 0 && ! request.playOnly)
-        reply.spectrum(spectrum);
-    reply.result(code);
-
-    // A lost stream may still be called into: the process ends around it, untouched.
-    if (lost)
-        leave(0);
-    driver.reset();
+    // A lost stream may still be called into: the process ends around it, untouched. Any other
+    // driver is torn down properly, after the reply, so that the server sees its client leave.
+    if (driver != nullptr && ! driver->StreamLost())
+        driver.reset();
     leave(0);
+#endif
 }

@@ -3,6 +3,16 @@
 // it before anything else starts.
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include <juce_core/juce_core.h>
+
+#include "AudioWorkerReply.h"
+#include "AudioWorkerRequest.h"
+
+class CMeasureAudio;
+
 class AudioWorkerHost
 {
 public:
@@ -11,4 +21,11 @@ public:
 
     /** Runs the worker; returns the process's exit status. */
     static int run(int argc, const char* const* argv);
+
+    /** Makes the request's driver call in this process, passing its log lines to `log`. The
+        driver is handed back so that the caller decides when it goes: one whose stream was
+        lost (CMeasureAudio::StreamLost) must never be destroyed. */
+    static AudioWorkerReply callDriver(const AudioWorkerRequest& request,
+                                       const std::function<void(const juce::String&)>& log,
+                                       std::unique_ptr<CMeasureAudio>& driver);
 };

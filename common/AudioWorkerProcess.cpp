@@ -1,9 +1,29 @@
 #include "AudioWorkerProcess.h"
 
+#include "AudioWorkerHost.h"
+#include "MeasureAudio.h"
+
+#if JUCE_WINDOWS
+
+// No worker processes here: the driver call runs on the calling thread, as it once did
+// everywhere, and a lost stream's driver is kept for good.
+AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& request, const LineSink& onLogLine,
+                                         const StopCheck&)
+{
+    std::unique_ptr<CMeasureAudio> driver;
+    auto reply = AudioWorkerHost::callDriver(request, [&](const juce::String& l) { if (onLogLine) onLogLine(l); }, driver);
+    if (driver != nullptr && driver->StreamLost())
+        CMeasureAudio::KeepForever(std::move(driver));
+    return reply;
+}
+
+#else
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -50,16 +70,21 @@ struct Fd
 bool makePipe(Fd& readEnd, Fd& writeEnd)
 {
     int fds[2];
+   #if JUCE_LINUX
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
+   #else
+    if (::pipe(fds) != 0)
+        return false;
+   #endif
     for (int i = 0; i < 2; ++i)
     {
-        if (fds[i] < 4)
-        {
-            const int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 4);
+        const int moved = fds[i] < 4 ? ::fcntl(fds[i], F_DUPFD_CLOEXEC, 4) : fds[i];
+        if (moved != fds[i])
             ::close(fds[i]);
-            fds[i] = moved;
-        }
+        fds[i] = moved;
+        if (moved >= 0)
+            ::fcntl(moved, F_SETFD, FD_CLOEXEC);
     }
     readEnd.fd = fds[0];
     writeEnd.fd = fds[1];
@@ -116,8 +141,12 @@ pid_t spawnWorker(const AudioWorkerRequest& request, int lifelineRead, int reply
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+   #if JUCE_LINUX
     // The running program's own file, even if it has been replaced on disk since.
-    static const char* const self = "/proc/self/exe";
+    const std::string self = "/proc/self/exe";
+   #else
+    const std::string self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+   #endif
     std::vector<std::string> args { self };
     for (const auto& a : request.toArguments())
         args.push_back(a.toStdString());
@@ -127,7 +156,7 @@ pid_t spawnWorker(const AudioWorkerRequest& request, int lifelineRead, int reply
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    if (::posix_spawn(&pid, self, &actions, &attributes, argv.data(), environ) != 0)
+    if (::posix_spawn(&pid, self.c_str(), &actions, &attributes, argv.data(), environ) != 0)
         pid = -1;
 
     posix_spawnattr_destroy(&attributes);
@@ -138,6 +167,10 @@ pid_t spawnWorker(const AudioWorkerRequest& request, int lifelineRead, int reply
 // Processor time the process has used so far, in seconds; negative if unknown.
 double cpuSeconds(pid_t pid)
 {
+   #if ! JUCE_LINUX
+    juce::ignoreUnused(pid);
+    return -1.0;
+   #else
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
     FILE* f = std::fopen(path, "r");
@@ -155,6 +188,7 @@ double cpuSeconds(pid_t pid)
     if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
         return -1.0;
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+   #endif
 }
 
 juce::String describeEnd(int status)
@@ -217,9 +251,10 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, co
         }
         if (t >= bound && t >= windowStart)
         {
-            // Past the bound: one more window for a worker that is busy computing.
+            // Past the bound: one more window for a worker that is busy computing (where its
+            // processor time cannot be read, none).
             const double cpu = cpuSeconds(pid);
-            if (windowCpu >= 0.0 && cpu - windowCpu < kBusyShare * kBusyWindowMs / 1000.0)
+            if (cpu < 0.0 || (windowCpu >= 0.0 && cpu - windowCpu < kBusyShare * kBusyWindowMs / 1000.0))
             {
                 end = End::TimedOut;
                 break;
@@ -291,6 +326,7 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, co
             log("The audio process ended abnormally (" + (reaped ? describeEnd(status) : juce::String("no status")) + ").");
             break;
     }
-    AudioWorkerReply failed;
-    return failed;
+    return {};
 }
+
+#endif

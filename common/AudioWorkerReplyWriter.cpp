@@ -1,5 +1,8 @@
 #include "AudioWorkerReplyWriter.h"
 
+// Only a worker process writes a reply, and there are none on Windows (see AudioWorkerProcess).
+#ifndef _WIN32
+
 #include <cerrno>
 #include <cstdio>
 
@@ -50,3 +53,5 @@ bool AudioWorkerReplyWriter::result(int code)
     const std::string line = "R " + std::to_string(code) + "\n";
     return writeAll(line.data(), line.size());
 }
+
+#endif
