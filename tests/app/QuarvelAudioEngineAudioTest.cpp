@@ -322,10 +322,11 @@ TEST_F(EngineAudioTest, GoodMeasurementIsValidWhenItsEndArrives)
     } atTheEnd;
 
     engine->addActionListener(&atTheEnd);
+    // Changed only while no worker process is being started from the environment.
     setenv("QUARVEL_TEST_FAULTS", "worker-lingers", 1);
     engine->startTests(QuarvelAudioEngine::Left);
-    unsetenv("QUARVEL_TEST_FAULTS");
     const bool ended = pumpUntil([&] { return atTheEnd.ended; }, kRunTimeoutMs);
+    unsetenv("QUARVEL_TEST_FAULTS");
     engine->removeActionListener(&atTheEnd);
     ASSERT_TRUE(ended) << joined(logger.lines());
 
