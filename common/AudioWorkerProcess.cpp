@@ -294,25 +294,25 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, co
         }
     }
 
-    // Closing the lifeline tells a worker that is still there to go.
-    lifelineWrite.reset();
     replyRead.reset();
 
+    // A worker that has answered tears its driver down and ends; closing the lifeline before
+    // that would cut the teardown short.
     int status = 0;
     bool reaped = false;
     if (end == End::Answered || end == End::Closed)
         reaped = reap(pid, kExitGraceMs, status);
+    lifelineWrite.reset();
     if (! reaped)
     {
         ::kill(pid, SIGKILL);
         reaped = reap(pid, kReapMs, status);
     }
 
-    AudioWorkerReply reply = reader.reply();
     switch (end)
     {
         case End::Answered:
-            return reply; // its driver's teardown is no part of the run's outcome
+            return reader.reply(); // the driver's teardown is no part of the run's outcome
         case End::Stopped:
             log("Stopped the audio process.");
             break;
