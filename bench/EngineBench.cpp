@@ -1,10 +1,17 @@
-// Cost of what the EQ calculator does on every knob move: the simulated filter curve without a
-// measurement, and with one the three curves and the predicted flatness (and drawing them).
+// Cost of what the EQ calculator does on every knob move (the simulated filter curve without a
+// measurement, with one the three curves and the predicted flatness, and drawing them), and what
+// running a driver call in an audio worker process adds to a run.
+#include "AudioWorkerHost.h"
+#include "AudioWorkerProcess.h"
 #include "EQCalculatorPopup.h"
 #include "GraphView.h"
+#include "MeasureAudio.h"
 #include "QuarvelAudioEngine.h"
 #include "SettingSuggester.h"
 #include "SpeakerSetting.h"
+
+#include <cstdlib>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -80,10 +87,56 @@ void BM_CalculatorGraphPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CalculatorGraphPaint)->Unit(benchmark::kMicrosecond);
+
+// One measurement's driver call with no sound server to reach, which fails as soon as the
+// audio library finds no device: in this process, and in a worker process. The difference is
+// what a worker adds to every run.
+void pointAtNoServer()
+{
+    setenv("JACK_DEFAULT_SERVER", "quarvel-bench-no-server", 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+}
+
+void BM_DriverCallInProcess(benchmark::State& state)
+{
+    pointAtNoServer();
+    std::vector<float> spectrum(16384);
+    for (auto _ : state)
+    {
+        CMeasureAudio driver;
+        int f = 0, q = 0, d = 0;
+        float level = 0.0f;
+        const int code = driver.MeasureNoise(eWhiteNoise, eLeftChannel, CMeasureAudio::Rate44100, 5000,
+                                             CMeasureAudio::Size16384, spectrum.data(), true, f, q, d, level,
+                                             false, 1);
+        benchmark::DoNotOptimize(code);
+    }
+}
+BENCHMARK(BM_DriverCallInProcess)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_DriverCallInWorker(benchmark::State& state)
+{
+    pointAtNoServer();
+    AudioWorkerRequest request;
+    request.channel = eLeftChannel;
+    request.durationMs = 5000;
+    request.playOnly = false;
+    for (auto _ : state)
+    {
+        const auto reply = AudioWorkerProcess::run(request, nullptr, nullptr);
+        if (reply.resultCode != CMeasureAudio::kAudioFailed)
+            state.SkipWithError("the worker did not run the driver");
+        benchmark::DoNotOptimize(reply.resultCode);
+    }
+}
+BENCHMARK(BM_DriverCallInWorker)->Unit(benchmark::kMillisecond)->Iterations(20);
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (AudioWorkerHost::isWorkerCommandLine(argc, argv))
+        return AudioWorkerHost::run(argc, argv);
+
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,15 +1,14 @@
 #include "AudioTestingThread.h"
 
-#include <memory>
-#include <new>
-#include <utility>
-
+#include "AudioWorkerProcess.h"
 #include "FaultSwitch.h"
 #include "MeasureAudio.h"
 #include "SettingSuggester.h"
 
 namespace
 {
+constexpr size_t kSpectrumSize = 16384;
+
 // The log line that tests and support read: one decimal, speaker word left, right or both.
 juce::String describeSuggestion(const SSuggestion& suggestion, QuarvelAudioEngine::Speaker speaker)
 {
@@ -57,65 +56,48 @@ void AudioTestingThread::run()
     juce::Logger::writeToLog("AudioTestingThread running...");
 
     resultCode = 3;
-    int frequency = 0;
-    int q = 0;
-    int depth = 0;
-    float level = 0.0f;
-    int blocks = 0;
-    // Released on every way out of run().
-    std::unique_ptr<float[]> spectrum(new (std::nothrow) float[16384]);
 
     if (threadShouldExit())
         return;
 
     juce::Logger::writeToLog("Beginning measurement.");
 
-    int channel = 0;
+    AudioWorkerRequest request;
+    request.durationMs = 5000;
+    request.playOnly = false;
+    request.blocks = CMeasureAudio::kEveryBlock;
     switch (speaker)
     {
         case QuarvelAudioEngine::Left:
-            channel = 1;
+            request.channel = 1;
             sendActionMessage(QuarvelAudioEngine::sMeasureLeftAudio);
             break;
         case QuarvelAudioEngine::Right:
-            channel = 2;
+            request.channel = 2;
             sendActionMessage(QuarvelAudioEngine::sMeasureRightAudio);
             break;
         case QuarvelAudioEngine::Both:
-            channel = 3;
-            sendActionMessage(QuarvelAudioEngine::sMeasureBothAudio);
-            break;
         default:
+            request.channel = 3;
+            sendActionMessage(QuarvelAudioEngine::sMeasureBothAudio);
             break;
     }
 
     juce::Thread::sleep(100);
 
+    // The driver runs in a process of its own (see AudioWorkerProcess): a sound system that
+    // hangs or crashes costs this run, never the program.
+    AudioWorkerReply reply;
     try
     {
-        if (spectrum == nullptr)
-            throw std::bad_alloc();
-
-        auto driver = std::make_unique<CMeasureAudio>();
-        resultCode = driver->MeasureNoise(eWhiteNoise,
-                                          static_cast<ENoiseChannel>(channel),
-                                          CMeasureAudio::Rate44100,
-                                          5000,
-                                          CMeasureAudio::Size16384,
-                                          spectrum.get(),
-                                          true,
-                                          frequency, q, depth, level,
-                                          false,
-                                          CMeasureAudio::kEveryBlock);
-        blocks = driver->KeptBlocks();
-
-        // A stream the sound server cut off or left hanging may still be called back into if
-        // the server returns, so its driver must never go away; the audio library then stays
-        // off for the rest of the program (the driver refuses later runs).
-        if (driver->StreamLost())
+        reply = AudioWorkerProcess::run(
+            request, [](const juce::String& line) { juce::Logger::writeToLog(line); },
+            [this] { return threadShouldExit(); });
+        resultCode = reply.resultCode;
+        if (resultCode == 0 && reply.spectrum.size() != kSpectrumSize)
         {
-            juce::Logger::writeToLog("Lost the sound device; audio stays off until the program is restarted.");
-            CMeasureAudio::KeepForever(std::move(driver));
+            juce::Logger::writeToLog("The audio process sent no spectrum.");
+            resultCode = 3;
         }
     }
     catch (...)
@@ -129,7 +111,7 @@ void AudioTestingThread::run()
     // Worked out before taking the record's lock, which the message thread may be waiting for.
     SSuggestion suggestion;
     if (resultCode == 0 && ! threadShouldExit())
-        suggestion = CSettingSuggester(spectrum.get(), 16384, 44100.0f / 16384.0f).Suggest();
+        suggestion = CSettingSuggester(reply.spectrum.data(), static_cast<int>(kSpectrumSize), 44100.0f / 16384.0f).Suggest();
 
     {
         // Shut-down asked us to stop: leave the record alone and say nothing more. Checked
@@ -140,13 +122,14 @@ void AudioTestingThread::run()
 
         if (resultCode == 0)
         {
+            const int blocks = reply.intValue("blocks");
             juce::Logger::writeToLog("Averaged " + juce::String(blocks) + (blocks == 1 ? " block" : " blocks")
                                      + " of the recording.");
             // The driver's own filter fit reports nothing (its results stay 0); the record carries
             // the suggested setting instead.
             juce::Logger::writeToLog("Setting settings with test results.");
             results->setSettings(suggestion.setting.frequencyHz, suggestion.setting.qPosition,
-                                 suggestion.setting.depthPosition, spectrum.get());
+                                 suggestion.setting.depthPosition, reply.spectrum.data());
             results->setFlatnessNow(suggestion.flatnessNowDb);
             results->setFlatnessPredicted(suggestion.flatnessPredictedDb);
             results->setSpeaker(static_cast<int>(speaker));
@@ -155,7 +138,8 @@ void AudioTestingThread::run()
     }
 
     juce::Logger::writeToLog("Freeing buffers.");
-    spectrum.reset();
+    reply.spectrum.clear();
+    reply.spectrum.shrink_to_fit();
 
     juce::Logger::writeToLog("Finishing test.");
     sendActionMessage(QuarvelAudioEngine::sFinishAudio);

@@ -19,10 +19,10 @@ QuarvelAudioEngine* s_engineInstance = nullptr;
 
 constexpr int kSpectrumSize = 16384;
 constexpr int kShutdownPollMs = 100;
-constexpr int kShutdownMaxPasses = 500;
+constexpr int kShutdownMaxPasses = 50;
 
-// Bounded wait at shut-down: a measurement notices the exit request only once its capture ends,
-// a noise run ends by itself when its noise has played.
+// Bounded wait at shut-down: a worker asked to exit kills its audio process within a few
+// hundredths of a second and returns.
 void waitForWorker(juce::Thread& thread)
 {
     int passes = 0;
@@ -61,9 +61,8 @@ QuarvelAudioEngine::~QuarvelAudioEngine()
     if (levelThread != nullptr)
         waitForWorker(*levelThread);
 
-    // A worker still inside the driver now is left to finish on its own (see
-    // WorkerThreadDeleter): it was asked to exit and has let go of the record, and nobody
-    // listens to it any more. Killing it would leave the audio library in an undefined state.
+    // A worker that has still not returned is left behind (see WorkerThreadDeleter): it was
+    // asked to exit and has let go of the record, and nobody listens to it any more.
     retireWorkers();
 
     if (s_engineInstance == this)

@@ -2,12 +2,21 @@
 // the relayed messages, both in order.
 #pragma once
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "AudioWorkerRequest.h"
 #include "MessageLoop.h"
 #include "QuarvelAudioEngine.h"
 
@@ -100,6 +109,38 @@ inline juce::StringArray threadLinesBetween(const juce::StringArray& lines, cons
         if (! lines[i].startsWith("Engine: "))
             out.add(lines[i]);
     return out;
+}
+
+/** The audio worker processes this process has now (zombies count as gone). */
+inline std::vector<int> audioWorkerChildren()
+{
+    std::vector<int> found;
+    if (DIR* d = opendir("/proc"))
+    {
+        while (dirent* e = readdir(d))
+        {
+            const int pid = std::atoi(e->d_name);
+            if (pid <= 0)
+                continue;
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string all;
+            std::getline(stat, all);
+            const auto close = all.rfind(')');
+            if (close == std::string::npos || close + 2 >= all.size())
+                continue;
+            char state = 0;
+            int ppid = 0;
+            if (std::sscanf(all.c_str() + close + 2, "%c %d", &state, &ppid) != 2 || ppid != getpid()
+                || state == 'Z' || state == 'X')
+                continue;
+            std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
+            const std::string args((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+            if (args.find(AudioWorkerRequest::kOption) != std::string::npos)
+                found.push_back(pid);
+        }
+        closedir(d);
+    }
+    return found;
 }
 
 inline std::string joined(const juce::StringArray& lines)

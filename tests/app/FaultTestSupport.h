@@ -115,6 +115,13 @@ public:
         return pumpUntil([pid] { return processGone(pid); }, 10000);
     }
 
+    /** Sends `sig` to the server and nothing more (SIGSTOP freezes it, SIGCONT wakes it). */
+    bool signalServer(int sig) const
+    {
+        const pid_t pid = pidOf("jackd");
+        return pid > 0 && ::kill(pid, sig) == 0;
+    }
+
     const std::string& folder() const { return dir; }
 
 private:

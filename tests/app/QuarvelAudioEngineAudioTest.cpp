@@ -360,10 +360,11 @@ TEST_F(EngineAudioTest, GoodMeasurementIsValidWhenItsEndArrives)
     } atTheEnd;
 
     engine->addActionListener(&atTheEnd);
+    // Changed only while no worker process is being started from the environment.
     setenv("QUARVEL_TEST_FAULTS", "worker-lingers", 1);
     engine->startTests(QuarvelAudioEngine::Left);
-    unsetenv("QUARVEL_TEST_FAULTS");
     const bool ended = pumpUntil([&] { return atTheEnd.ended; }, kRunTimeoutMs);
+    unsetenv("QUARVEL_TEST_FAULTS");
     engine->removeActionListener(&atTheEnd);
     ASSERT_TRUE(ended) << joined(logger.lines());
 
@@ -372,20 +373,20 @@ TEST_F(EngineAudioTest, GoodMeasurementIsValidWhenItsEndArrives)
     EXPECT_TRUE(logger.contains("Setting settings with test results."));
 }
 
-// Quitting during a run waits for it; the thread's closing lines are in the log when quit()
-// returns, so they come before anything the application writes afterwards.
-TEST_F(EngineAudioTest, QuitWaitsForTheRunningWorker)
+// Quitting during a run ends it promptly: its audio process is killed, and the thread's
+// closing lines are in the log when quit() returns, so they come before anything the
+// application writes afterwards.
+TEST_F(EngineAudioTest, QuitEndsTheRunningWorkerPromptly)
 {
     struct Case
     {
         const char* what;
         bool measurement;
         const char* lastLine;
-        juce::uint32 atLeastMs;
     };
     const Case cases[] = {
-        { "noise run", false, "LevelTestingThread destroyed...", 1500 },
-        { "measurement", true, "AudioTestingThread destroyed...", 4000 },
+        { "noise run", false, "LevelTestingThread destroyed..." },
+        { "measurement", true, "AudioTestingThread destroyed..." },
     };
     for (const auto& c : cases)
     {
@@ -396,6 +397,8 @@ TEST_F(EngineAudioTest, QuitWaitsForTheRunningWorker)
         else
             engine->startLevelTests();
         ASSERT_TRUE(pumpUntil([&] { return recorder.messages.size() > 0; }, 5000));
+        ASSERT_TRUE(pumpUntil([] { return ! quarveltest::audioWorkerChildren().empty(); }, 5000));
+        quarveltest::pumpFor(500);
 
         // The recorder stays registered: quitting must not pass on an end.
         const auto t0 = juce::Time::getMillisecondCounter();
@@ -404,10 +407,9 @@ TEST_F(EngineAudioTest, QuitWaitsForTheRunningWorker)
         const auto lines = logger.lines();
         juce::Logger::writeToLog("shutdown()...");
 
-        EXPECT_GE(waited, c.atLeastMs);
-        // The engine gives up waiting after about 50 s.
-        EXPECT_LT(waited, 60000u);
-        EXPECT_TRUE(inOrder(logger.lines(), { c.lastLine, "shutdown()..." }));
+        EXPECT_LT(waited, 3000u);
+        EXPECT_TRUE(quarveltest::audioWorkerChildren().empty()) << "the run's audio process outlived the engine";
+        EXPECT_TRUE(inOrder(logger.lines(), { "Stopped the audio process.", c.lastLine, "shutdown()..." }));
         if (c.measurement)
         {
             // Asked to exit, the measurement ends without writing the record or announcing an end.

@@ -1,13 +1,11 @@
 // The wizard against a loopback sound server of its own that goes wrong: a microphone that
-// delivers silence, and a server that goes away in the middle of a measurement or of a noise
-// run. Each run must end with "finishMeasure" within a bound, report failure, show no curve and
-// leave the program usable.
-//
-// Once a server has gone away under a running stream, this process's audio library is retired
-// (closing or terminating it would block for minutes and then abort the process), so each of
-// those cases needs a process of its own: ctest runs every case separately; run by hand, a later
-// one skips itself.
+// delivers silence, a server that goes away or freezes in the middle of a measurement or of a
+// noise run, and an audio process that aborts. Each run must end with "finishMeasure" within a
+// bound, report failure, show no current curve and leave the program usable; once the server is
+// back, the next measurement works.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -15,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "AudioWorkerRequest.h"
 #include "EngineTestSupport.h"
 #include "FaultTestSupport.h"
 #include "GraphView.h"
-#include "MeasureAudio.h"
 #include "SkipOrFail.h"
 #include "StepFive.h"
 #include "StepSix.h"
@@ -34,7 +32,17 @@ namespace
 // a hang.
 constexpr int kRunTimeoutMs = 120000;
 
-const juce::String lostLine("Lost the sound device; audio stays off until the program is restarted.");
+const juce::String lostLine("Lost the sound device.");
+
+// A measurement's bound (see AudioWorkerRequest) and the processor-time window after it, with
+// room for a loaded machine.
+int measurementBoundMs()
+{
+    AudioWorkerRequest r;
+    r.durationMs = 5000;
+    r.playOnly = false;
+    return r.boundMs() + 1000 + 3000;
+}
 
 // Whether the audio library has ports on the server, i.e. a stream is open and playing.
 bool portAudioOnServer()
@@ -60,6 +68,9 @@ bool pathIsFinite(const juce::Path& path)
     return true;
 }
 
+// +20 dB at 63 Hz, one octave wide, on the left speaker.
+const std::string kRoom = "--left-bell 20,63,1";
+
 class FaultAudioTest : public quarveltest::WizardFixture
 {
 protected:
@@ -67,10 +78,9 @@ protected:
     {
         if (! quarveltest::PrivateRig::available())
             QUARVEL_SKIP_OR_FAIL("needs jackd and the loopcard build target");
-        if (CMeasureAudio::LibraryLost())
-            QUARVEL_SKIP_OR_FAIL("an earlier case retired this process's audio library; run this case on its own");
         rig = std::make_unique<quarveltest::PrivateRig>("fault-rig");
-        ASSERT_TRUE(rig->start()) << "see " << rig->folder() << ".log";
+        // A room on the left speaker, so that a good measurement is told from any other.
+        ASSERT_TRUE(rig->start(kRoom)) << "see " << rig->folder() << ".log";
         rig->use();
         WizardFixture::SetUp();
         QuarvelAudioEngine::getInstance()->addActionListener(&relayed);
@@ -78,6 +88,7 @@ protected:
 
     void TearDown() override
     {
+        unsetenv("QUARVEL_TEST_FAULTS");
         if (rig == nullptr)
             return;
         QuarvelAudioEngine::getInstance()->removeActionListener(&relayed);
@@ -97,6 +108,33 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return finishes() > before && six->getMeasureButton()->isEnabled(); }, kRunTimeoutMs))
             << "the measurement did not end: " << joined(logger.lines());
         EXPECT_EQ(finishes(), before + 1);
+    }
+
+    // A good measurement of the left speaker: a valid result whose curve shows the room's bell.
+    void expectGoodCurve()
+    {
+        auto* engine = QuarvelAudioEngine::getInstance();
+        auto* graph = machine->getStepSix()->getGraphView();
+        ASSERT_TRUE(engine->hasValidTestResults()) << joined(logger.lines());
+        EXPECT_TRUE(graph->shouldDrawCurve(GraphView::CurrentCurve));
+        EXPECT_TRUE(pathIsFinite(graph->createCurvePath(GraphView::CurrentCurve)));
+        std::vector<float> spectrum(16384);
+        engine->getTestResults()->getFFTData(spectrum.data());
+        const auto& freqs = engine->getMeasuredFreqs();
+        auto mean = [&](float lo, float hi) {
+            double sum = 0.0;
+            int n = 0;
+            for (int i = 0; i < freqs.size(); ++i)
+                if (freqs[i] >= lo && freqs[i] <= hi)
+                {
+                    sum += spectrum[(size_t) i];
+                    ++n;
+                }
+            return sum / std::max(n, 1);
+        };
+        // dB / 20 relative to the 40-280 Hz mean: the +20 dB bell stands out by well over 6 dB.
+        EXPECT_NEAR(mean(40.0f, 280.0f), 0.0, 0.05);
+        EXPECT_GT(mean(58.0f, 70.0f), 0.3) << "the room's bell is not in the curve";
     }
 
     void expectNoCurrentCurve()
@@ -164,39 +202,48 @@ TEST_F(FaultAudioTest, SilentMicrophoneGivesNoCurve)
 }
 
 // The server crashes while a measurement plays: the run ends at once with a failure, the screen
-// unlocks with no curve, the wizard stays usable, and a measurement with the server back ends
-// at once too (the audio library stays retired until the program restarts) instead of hanging.
+// unlocks with no current curve but the held one, and with the server back the next
+// measurement works at once (its audio process is a fresh one).
 TEST_F(FaultAudioTest, ServerCrashDuringAMeasurement)
 {
     goTo(6);
     auto* six = machine->getStepSix();
-    std::vector<float> marker(16384, 0.5f);
-    QuarvelAudioEngine::getInstance()->getTestResults()->setSettings(1, 2, 3, marker.data());
+    auto* graph = six->getGraphView();
+    measure();
+    expectGoodCurve();
+    six->getHoldButton()->triggerClick();
+    pumpFor(50);
+    const juce::Path held = graph->createCurvePath(GraphView::HeldCurve);
+    ASSERT_FALSE(held.isEmpty());
+    std::vector<float> record(16384);
+    QuarvelAudioEngine::getInstance()->getTestResults()->getFFTData(record.data());
 
     six->getMeasureButton()->triggerClick();
     killServerWhilePlaying(SIGKILL);
     const auto killedAt = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE(pumpUntil([&] { return finishes() == 1 && six->getMeasureButton()->isEnabled(); }, 30000))
+    ASSERT_TRUE(pumpUntil([&] { return finishes() == 2 && six->getMeasureButton()->isEnabled(); }, 30000))
         << "no end after the server went away: " << joined(logger.lines());
     const auto endedAfter = juce::Time::getMillisecondCounter() - killedAt;
     EXPECT_LT(endedAfter, 5000u);
     expectNoCurrentCurve();
-    std::vector<float> record(16384);
-    QuarvelAudioEngine::getInstance()->getTestResults()->getFFTData(record.data());
-    EXPECT_EQ(record, marker);
+    EXPECT_TRUE(graph->shouldDrawCurve(GraphView::HeldCurve));
+    EXPECT_EQ(graph->createCurvePath(GraphView::HeldCurve).toString(), held.toString());
+    std::vector<float> after(16384);
+    QuarvelAudioEngine::getInstance()->getTestResults()->getFFTData(after.data());
+    EXPECT_EQ(after, record) << "the failed run changed the result record";
     EXPECT_TRUE(logger.contains(lostLine));
-    EXPECT_FALSE(logger.contains("Setting settings with test results."));
 
     // Still usable: away and back, and measure again with the server up again.
     machine->handleStateAction(Back);
     EXPECT_EQ(machine->getState(), 5);
     machine->handleStateAction(Next);
     EXPECT_EQ(machine->getState(), 6);
-    ASSERT_TRUE(rig->start());
+    ASSERT_TRUE(rig->start(kRoom));
     const auto t0 = juce::Time::getMillisecondCounter();
     measure();
-    EXPECT_LT(juce::Time::getMillisecondCounter() - t0, 5000u);
-    expectNoCurrentCurve();
+    const auto recovered = juce::Time::getMillisecondCounter() - t0;
+    expectGoodCurve();
+    EXPECT_TRUE(graph->shouldDrawCurve(GraphView::HeldCurve));
 
     // Quitting waits for nothing.
     const auto q0 = juce::Time::getMillisecondCounter();
@@ -205,6 +252,54 @@ TEST_F(FaultAudioTest, ServerCrashDuringAMeasurement)
     EXPECT_LT(juce::Time::getMillisecondCounter() - q0, 2000u);
     QuarvelAudioEngine::getInstance()->addActionListener(&relayed);
     RecordProperty("ended_after_kill_ms", (int) endedAfter);
+    RecordProperty("next_measurement_ms", (int) recovered);
+}
+
+// The server freezes while a measurement plays: the run fails within its bound, its audio
+// process is killed, and with the server woken and replaced the next measurement works.
+TEST_F(FaultAudioTest, ServerFreezesDuringAMeasurement)
+{
+    goTo(6);
+    auto* six = machine->getStepSix();
+    six->getMeasureButton()->triggerClick();
+    ASSERT_TRUE(pumpUntil(portAudioOnServer, 20000)) << "no stream appeared on the server";
+    pumpFor(700);
+    ASSERT_TRUE(rig->signalServer(SIGSTOP));
+    const auto frozenAt = juce::Time::getMillisecondCounter();
+    const bool ended = pumpUntil([&] { return finishes() == 1 && six->getMeasureButton()->isEnabled(); },
+                                 measurementBoundMs());
+    const auto endedAfter = juce::Time::getMillisecondCounter() - frozenAt;
+    rig->signalServer(SIGCONT);
+    ASSERT_TRUE(ended) << "no end within the bound after the server froze: " << joined(logger.lines());
+    expectNoCurrentCurve();
+    EXPECT_TRUE(quarveltest::audioWorkerChildren().empty());
+
+    ASSERT_TRUE(rig->start(kRoom));
+    const auto t0 = juce::Time::getMillisecondCounter();
+    measure();
+    const auto recovered = juce::Time::getMillisecondCounter() - t0;
+    expectGoodCurve();
+    RecordProperty("ended_after_freeze_ms", (int) endedAfter);
+    RecordProperty("next_measurement_ms", (int) recovered);
+}
+
+// An audio process that aborts is one failed run with a line of its own; the program goes on
+// and the next measurement works.
+TEST_F(FaultAudioTest, AbortingAudioProcessFailsOnlyItsRun)
+{
+    goTo(6);
+    setenv("QUARVEL_TEST_FAULTS", "worker-aborts", 1);
+    const auto t0 = juce::Time::getMillisecondCounter();
+    measure();
+    const auto failedAfter = juce::Time::getMillisecondCounter() - t0;
+    unsetenv("QUARVEL_TEST_FAULTS");
+    expectNoCurrentCurve();
+    EXPECT_TRUE(logger.contains("The audio process ended abnormally (signal 6)."));
+    EXPECT_LT(failedAfter, 5000u);
+
+    measure();
+    expectGoodCurve();
+    RecordProperty("failed_after_ms", (int) failedAfter);
 }
 
 // The server quits while the noise plays: that run ends, the noise cycle goes on with runs that

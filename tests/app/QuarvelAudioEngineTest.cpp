@@ -302,10 +302,11 @@ TEST_F(EngineTest, OutcomeIsSettledWhenTheEndArrives)
 
     fillRecord(0.5f);
     engine->addActionListener(&atTheEnd);
+    // Changed only while no worker process is being started from the environment.
     setenv("QUARVEL_TEST_FAULTS", "worker-lingers", 1);
     engine->startTests(QuarvelAudioEngine::Left);
-    unsetenv("QUARVEL_TEST_FAULTS");
     const bool ended = pumpUntil([&] { return atTheEnd.ends > 0; }, 20000);
+    unsetenv("QUARVEL_TEST_FAULTS");
     engine->removeActionListener(&atTheEnd);
     ASSERT_TRUE(ended) << joined(logger.lines());
 

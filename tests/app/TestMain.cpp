@@ -2,12 +2,19 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "AudioWorkerHost.h"
+
 #if JUCE_LINUX
  #include <dlfcn.h>
 #endif
 
 int main(int argc, char** argv)
 {
+    // The engine runs its driver calls in a copy of the running program; here that is the
+    // test binary.
+    if (AudioWorkerHost::isWorkerCommandLine(argc, argv))
+        return AudioWorkerHost::run(argc, argv);
+
     ::testing::InitGoogleTest(&argc, argv);
 
    #if JUCE_LINUX

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The window's close button while a measurement plays: the program waits for the measurement
-# thread (bounded by the engine's shut-down wait of about 50 s), exits with status 0, and the
-# log ends with the thread's closing lines and then "shutdown()...".
+# The window's close button while a measurement plays: the program ends the measurement's audio
+# process at once and waits for the measurement thread, exits with status 0 within a few
+# seconds, and the log ends with the thread's closing lines and then "shutdown()...".
 #   quit_during_measurement.sh PROGRAM SCRIPTS_DIR WORK_DIR
 # Uses the rig named by QUARVEL_RIG_DIR (scripts/run-tests.sh starts one); without it, starts its own.
 set -uo pipefail
@@ -16,7 +16,7 @@ MEASURE_X=499; MEASURE_Y=331
 # The skin puts the 10x10 close button 12 px from the title bar's right end, 2 px down.
 CLOSE_X=$((BORDER + 1000 - 12 + 5))
 CLOSE_Y=$((BORDER + 2 + 5))
-SHUTDOWN_BOUND_MS=55000   # the engine waits at most 501 x 100 ms for a running thread
+SHUTDOWN_BOUND_MS=10000   # the engine waits at most 5 s for a thread; the program's own exit adds a little
 
 OWN_RIG=""
 if [ -n "${QUARVEL_RIG_DIR:-}" ] && [ -f "$QUARVEL_RIG_DIR/env.sh" ]; then
@@ -66,8 +66,8 @@ took=$(( $(now_ms) - closed ))
 note "closed during the measurement; the program exited after $took ms"
 check_lifecycle_log
 
-# The measurement was asked to stop: it ends its capture, writes nothing and announces nothing,
-# its thread object goes, and only then does the application write its last line.
+# The measurement was asked to stop: its audio process is killed, it writes nothing and
+# announces nothing, its thread object goes, and only then does the application write its last line.
 tail3=$(log_text | grep -v '^$' | tail -n 3 | tr '\n' '|')
 [ "$tail3" = "measurement completed.|AudioTestingThread destroyed...|shutdown()...|" ] \
   || fail "the log ends with '$tail3'"

@@ -20,6 +20,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "AudioWorkerHost.h"
 #include "QuarvelAudioEngine.h"
 
 namespace
@@ -134,6 +135,10 @@ int intArg(int argc, char** argv, const char* name, int fallback)
 
 int main(int argc, char** argv)
 {
+    // Every run starts this program again as its audio worker.
+    if (AudioWorkerHost::isWorkerCommandLine(argc, argv))
+        return AudioWorkerHost::run(argc, argv);
+
     const int measurements = intArg(argc, argv, "--measurements", 30);
     const int noiseRuns = intArg(argc, argv, "--noise-runs", 30);
     const long rssSlackKiB = intArg(argc, argv, "--rss-slack-kib", 4096);

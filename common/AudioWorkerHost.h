@@ -1,0 +1,31 @@
+// The program's other life: as a child process started by AudioWorkerProcess it makes one
+// driver call and sends its outcome back, then ends. The program's entry point hands over to
+// it before anything else starts.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <juce_core/juce_core.h>
+
+#include "AudioWorkerReply.h"
+#include "AudioWorkerRequest.h"
+
+class CMeasureAudio;
+
+class AudioWorkerHost
+{
+public:
+    /** Whether the command line asks for an audio worker. */
+    static bool isWorkerCommandLine(int argc, const char* const* argv);
+
+    /** Runs the worker; returns the process's exit status. */
+    static int run(int argc, const char* const* argv);
+
+    /** Makes the request's driver call in this process, passing its log lines to `log`. The
+        driver is handed back so that the caller decides when it goes: one whose stream was
+        lost (CMeasureAudio::StreamLost) must never be destroyed. */
+    static AudioWorkerReply callDriver(const AudioWorkerRequest& request,
+                                       const std::function<void(const juce::String&)>& log,
+                                       std::unique_ptr<CMeasureAudio>& driver);
+};

@@ -1,0 +1,24 @@
+// What an audio worker process sends back about its run: its result code, the driver's other
+// results and counts by name, and the processed spectrum. The log lines it sends are written
+// to the log as they come and are not kept here.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct AudioWorkerReply
+{
+    /** The driver's result code; 3 for a run that did not end properly. */
+    int resultCode = 3;
+    /** Named numbers: "frequency", "q", "depth", "level" and whatever else the run reports. */
+    std::map<std::string, double> values;
+    /** The processed spectrum of a successful measurement, else empty. */
+    std::vector<float> spectrum;
+
+    int intValue(const std::string& name) const
+    {
+        const auto it = values.find(name);
+        return it != values.end() ? static_cast<int>(it->second) : 0;
+    }
+};

@@ -1,0 +1,42 @@
+// Reads an audio worker's reply from the bytes of its pipe, in whatever pieces they arrive.
+//
+// The reply is a sequence of records, each a text line with a one-letter tag:
+//   L <text>          a log line, passed on at once
+//   V <name> <value>  a named number
+//   S <count>         followed by <count> floats in the machine's own byte order
+//   R <code>          the result code; always last
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <juce_core/juce_core.h>
+
+#include "AudioWorkerReply.h"
+
+class AudioWorkerReplyReader
+{
+public:
+    using LineSink = std::function<void(const juce::String&)>;
+
+    explicit AudioWorkerReplyReader(LineSink onLogLine);
+
+    /** Takes the next bytes; false once the stream is malformed (nothing more is read then). */
+    bool feed(const char* data, size_t size);
+
+    /** True once the result code has arrived. */
+    bool isComplete() const { return complete; }
+    bool isMalformed() const { return malformed; }
+
+    const AudioWorkerReply& reply() const { return result; }
+
+private:
+    bool takeLine(const std::string& line);
+
+    LineSink onLogLine;
+    AudioWorkerReply result;
+    std::string pending;
+    size_t spectrumBytesLeft = 0;
+    bool complete = false;
+    bool malformed = false;
+};

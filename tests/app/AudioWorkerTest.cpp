@@ -1,0 +1,227 @@
+// The audio worker process on its own: its reply stream, its command line, and how its owner
+// bounds, stops and judges a worker, with the audio library pointed at no sound server.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AudioWorkerProcess.h"
+#include "EngineTestSupport.h"
+#include "AudioWorkerReplyReader.h"
+#include "AudioWorkerReplyWriter.h"
+#include "AudioWorkerRequest.h"
+#include "MeasureAudio.h"
+
+namespace
+{
+AudioWorkerRequest measurement(int durationMs = 5000)
+{
+    AudioWorkerRequest r;
+    r.channel = 1;
+    r.durationMs = durationMs;
+    r.playOnly = false;
+    r.blocks = 1;
+    return r;
+}
+
+class AudioWorkerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // No server of this name exists: the driver fails at once with its code 1.
+        setenv("JACK_DEFAULT_SERVER", "quarvel-worker-test-no-server", 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+    }
+
+    void TearDown() override { unsetenv("QUARVEL_TEST_FAULTS"); }
+
+    // Runs one worker; keeps its log lines and how long it took.
+    AudioWorkerReply run(const AudioWorkerRequest& request, const char* faults = nullptr,
+                         std::function<bool()> shouldStop = {})
+    {
+        if (faults != nullptr)
+            setenv("QUARVEL_TEST_FAULTS", faults, 1);
+        else
+            unsetenv("QUARVEL_TEST_FAULTS");
+        lines.clear();
+        const auto t0 = juce::Time::getMillisecondCounter();
+        auto reply = AudioWorkerProcess::run(
+            request, [this](const juce::String& l) { lines.add(l); }, std::move(shouldStop));
+        tookMs = static_cast<int>(juce::Time::getMillisecondCounter() - t0);
+        return reply;
+    }
+
+    juce::StringArray lines;
+    int tookMs = 0;
+};
+} // namespace
+
+// Records arrive in pieces of any size; the reader puts them together again.
+TEST(AudioWorkerReplyTest, RoundTripInPiecesOfAnySize)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::vector<float> spectrum(16384);
+    for (size_t i = 0; i < spectrum.size(); ++i)
+        spectrum[i] = 0.001f * static_cast<float>(i) - 3.0f;
+    spectrum[5] = -0.0f;
+    {
+        AudioWorkerReplyWriter writer(fds[1]);
+        // The pipe holds 64 KiB; a thread reads while the spectrum is written.
+        std::string bytes;
+        std::thread drain([&] {
+            char b[4096];
+            ssize_t n;
+            while ((n = read(fds[0], b, sizeof b)) > 0)
+                bytes.append(b, static_cast<size_t>(n));
+        });
+        EXPECT_TRUE(writer.logLine("Kept 10 blocks."));
+        EXPECT_TRUE(writer.logLine("two\nlines"));
+        EXPECT_TRUE(writer.value("frequency", 63));
+        EXPECT_TRUE(writer.value("level", -12.25));
+        EXPECT_TRUE(writer.spectrum(spectrum));
+        EXPECT_TRUE(writer.result(0));
+        close(fds[1]);
+        drain.join();
+        close(fds[0]);
+
+        for (size_t piece : { (size_t) 1, (size_t) 7, (size_t) 4096, bytes.size() })
+        {
+            SCOPED_TRACE(piece);
+            juce::StringArray logged;
+            AudioWorkerReplyReader reader([&](const juce::String& l) { logged.add(l); });
+            for (size_t at = 0; at < bytes.size(); at += piece)
+            {
+                ASSERT_FALSE(reader.isComplete()) << "complete before the result code";
+                ASSERT_TRUE(reader.feed(bytes.data() + at, std::min(piece, bytes.size() - at)));
+            }
+            EXPECT_TRUE(reader.isComplete());
+            EXPECT_EQ(logged, juce::StringArray({ "Kept 10 blocks.", "two lines" }));
+            EXPECT_EQ(reader.reply().resultCode, 0);
+            EXPECT_EQ(reader.reply().intValue("frequency"), 63);
+            EXPECT_EQ(reader.reply().values.at("level"), -12.25);
+            EXPECT_EQ(reader.reply().spectrum, spectrum);
+        }
+    }
+}
+
+TEST(AudioWorkerReplyTest, BrokenStreamsAreRefused)
+{
+    const char* const broken[] = {
+        "X what\n",            // unknown record
+        "L\n",                 // no text
+        "V frequency\n",       // no value
+        "S -4\n",              // not a count
+        "S 99999999999\n",     // far too many values
+        "R\n",                 // no code
+        "R 0\nL after the end\n",
+    };
+    for (const char* text : broken)
+    {
+        SCOPED_TRACE(text);
+        AudioWorkerReplyReader reader(nullptr);
+        reader.feed(text, std::strlen(text));
+        EXPECT_TRUE(reader.isMalformed());
+    }
+}
+
+TEST(AudioWorkerRequestTest, CommandLineRoundTripAndBadOnesRefused)
+{
+    AudioWorkerRequest sent = measurement(1234);
+    sent.channel = 2;
+    sent.blocks = 10;
+    sent.parentPid = 4321;
+    std::vector<std::string> args { "program" };
+    for (const auto& a : sent.toArguments())
+        args.push_back(a.toStdString());
+    std::vector<const char*> argv;
+    for (const auto& a : args)
+        argv.push_back(a.c_str());
+
+    AudioWorkerRequest got;
+    ASSERT_TRUE(AudioWorkerRequest::fromArguments((int) argv.size(), argv.data(), got));
+    EXPECT_EQ(got.channel, 2);
+    EXPECT_EQ(got.durationMs, 1234);
+    EXPECT_FALSE(got.playOnly);
+    EXPECT_EQ(got.blocks, 10);
+    EXPECT_EQ(got.parentPid, 4321);
+
+    for (size_t drop = 1; drop < argv.size(); ++drop)
+    {
+        auto fewer = argv;
+        fewer.erase(fewer.begin() + (long) drop);
+        EXPECT_FALSE(AudioWorkerRequest::fromArguments((int) fewer.size(), fewer.data(), got)) << "without " << argv[drop];
+    }
+    for (const char* bad : { "channel=4", "channel=x", "durationMs=0", "blocks=", "playOnly=2", "colour=3" })
+    {
+        auto changed = argv;
+        changed[2] = bad;
+        EXPECT_FALSE(AudioWorkerRequest::fromArguments((int) changed.size(), changed.data(), got)) << bad;
+    }
+}
+
+// The driver really runs in the worker: without a server it fails with its own code 1, and the
+// worker is gone when the call returns.
+TEST_F(AudioWorkerTest, DriverRunsInTheWorker)
+{
+    for (bool playOnly : { false, true })
+    {
+        SCOPED_TRACE(playOnly ? "noise run" : "measurement");
+        auto request = measurement();
+        request.playOnly = playOnly;
+        const auto reply = run(request);
+        EXPECT_EQ(reply.resultCode, CMeasureAudio::kAudioFailed) << lines.joinIntoString("|");
+        EXPECT_TRUE(reply.spectrum.empty());
+        EXPECT_EQ(reply.values.count("frequency"), 1u);
+        EXPECT_TRUE(lines.isEmpty()) << lines.joinIntoString("|");
+        EXPECT_LT(tookMs, 5000);
+        EXPECT_TRUE(quarveltest::audioWorkerChildren().empty());
+    }
+}
+
+// A worker that dies, hangs or is stopped fails the run with code 3 and a line of its own, and
+// never outlives the call; one that is only slow because it computes is given its time.
+TEST_F(AudioWorkerTest, EveryWayAWorkerGoesWrong)
+{
+    struct Case
+    {
+        const char* what;
+        const char* faults;
+        bool stopAfter300Ms;
+        int code;
+        const char* line;
+        int minMs, maxMs;
+    };
+    const int bound = measurement(1).boundMs();
+    const Case cases[] = {
+        { "aborts", "worker-aborts", false, 3, "The audio process ended abnormally (signal 6).", 0, 5000 },
+        { "hangs", "worker-hangs", false, 3, "The audio process did not finish in time; stopped it.", bound, bound + 4000 },
+        { "is stopped", "worker-hangs", true, 3, "Stopped the audio process.", 250, 1500 },
+        { "computes past its bound", "worker-computes-long", false, 1, nullptr, bound + 1500, bound + 8000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto t0 = juce::Time::getMillisecondCounter();
+        std::function<bool()> stop;
+        if (c.stopAfter300Ms)
+            stop = [t0] { return juce::Time::getMillisecondCounter() - t0 > 300; };
+        const auto reply = run(measurement(1), c.faults, stop);
+        EXPECT_EQ(reply.resultCode, c.code) << lines.joinIntoString("|");
+        if (c.line != nullptr)
+            EXPECT_EQ(lines, juce::StringArray(c.line));
+        else
+            EXPECT_TRUE(lines.isEmpty()) << lines.joinIntoString("|");
+        EXPECT_GE(tookMs, c.minMs);
+        EXPECT_LE(tookMs, c.maxMs);
+        EXPECT_TRUE(quarveltest::audioWorkerChildren().empty()) << "a worker outlived its run";
+    }
+}
