@@ -111,7 +111,7 @@ name_of_slot() { echo "qrig_$(id -u)_$1"; }
 # directory's last slot comes first, so a restarted rig takes over its own killed server's entry.
 # The lock file names the name's last jackd: JACK counts it as running until it is reaped.
 take_server_name() {
-  mkdir -p -m 700 "$LOCK_DIR" 2>/dev/null || true
+  mkdir -m 700 "$LOCK_DIR" 2>/dev/null || true
   [ -d "$LOCK_DIR" ] && [ -O "$LOCK_DIR" ] || die "cannot keep the server names' locks in $LOCK_DIR"
   local last="" s
   { read -r last <"$SLOT_FILE"; } 2>/dev/null || true

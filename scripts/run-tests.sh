@@ -24,6 +24,7 @@ stage() {   # stage NAME: ends the previous stage's timing and starts the next
   stage_t0=$SECONDS
   [ -z "$stage_name" ] || echo "== $stage_name"
 }
+trap 'stage ""' EXIT   # a stage that stops the run still reports its time
 
 stage "Packages"
 "$root/scripts/install-deps.sh" test
@@ -64,7 +65,7 @@ cmake --build "$build" -j "$jobs"
 stage "Rig start"
 rigdir="$(mktemp -d "${TMPDIR:-/tmp}/quarvel-rig.XXXXXX")"
 cleanup() { "$root/scripts/rig.sh" stop "$rigdir" || true; rm -rf "$rigdir"; }
-trap cleanup EXIT
+trap 'cleanup; stage ""' EXIT
 "$root/scripts/rig.sh" start "$rigdir" --display --loopcard "$build/tests/rig/loopcard"
 # shellcheck disable=SC1091
 source "$rigdir/env.sh"

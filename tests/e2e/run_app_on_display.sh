@@ -31,6 +31,9 @@ if [ -z "${CCACHE_DIR:-}" ] && command -v ccache >/dev/null 2>&1; then
   CCACHE_DIR=$(ccache -k cache_dir 2>/dev/null) && export CCACHE_DIR
 fi
 prepare_home "$WORK/home"
+# Options a kept folder remembers would hide the ones run-app.sh passes: configure afresh, as on a
+# new machine (the objects stay, so little is rebuilt).
+rm -f "$BUILD/CMakeCache.txt"
 
 start_run_app() {
   wait_for_no_other_copy
@@ -44,7 +47,8 @@ start_run_app() {
 # Whether run-app.sh has become the program (timeout's child runs it).
 runs_program() {
   local child=""
-  { read -r child _ <"/proc/$APP_PID/task/$APP_PID/children"; } 2>/dev/null || return 1
+  # The file has no final newline: read then reports failure but has read the number.
+  { read -r child _ <"/proc/$APP_PID/task/$APP_PID/children"; } 2>/dev/null || true
   [ -n "$child" ] && [ "$(readlink "/proc/$child/exe" 2>/dev/null)" = "$(readlink -f "$BUILD/TamselSpeakers")" ]
 }
 
@@ -52,12 +56,12 @@ start=$(now_ms)
 start_run_app
 WIN=""
 while [ -z "$WIN" ]; do
-  WIN=$(xdotool search --onlyvisible --name "^${APP_TITLE}\$" 2>/dev/null | head -1 || true)
-  [ -n "$WIN" ] && break
   if [ -z "$built" ] && runs_program; then
     built=$(now_ms)
     note "run-app.sh configured and built in $(( (built - start) / 1000 )) s; the program runs"
   fi
+  WIN=$(xdotool search --onlyvisible --name "^${APP_TITLE}\$" 2>/dev/null | head -1 || true)
+  [ -n "$WIN" ] && break
   if ! is_running "$APP_PID"; then
     wait "$APP_PID" 2>/dev/null
     status=$?
@@ -79,7 +83,7 @@ while [ -z "$WIN" ]; do
   fi
   sleep 0.2
 done
-[ -n "$built" ] || built=$start
+[ -n "$built" ] || fail "a window \"$APP_TITLE\" showed, but not from the program run-app.sh built"
 note "window \"$APP_TITLE\" $(( $(now_ms) - built )) ms after the program started"
 # The tests and benchmarks need packages that run-app.sh does not install.
 for option in QUARVEL_BUILD_TESTS QUARVEL_BUILD_BENCH; do
