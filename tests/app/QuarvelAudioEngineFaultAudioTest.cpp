@@ -239,6 +239,7 @@ TEST_F(FaultAudioTest, ServerCrashDuringAMeasurement)
     machine->handleStateAction(Next);
     EXPECT_EQ(machine->getState(), 6);
     ASSERT_TRUE(rig->start(kRoom));
+    rig->use();   // a restarted rig may run its server under another name
     const auto t0 = juce::Time::getMillisecondCounter();
     measure();
     const auto recovered = juce::Time::getMillisecondCounter() - t0;
@@ -275,6 +276,7 @@ TEST_F(FaultAudioTest, ServerFreezesDuringAMeasurement)
     EXPECT_TRUE(quarveltest::audioWorkerChildren().empty());
 
     ASSERT_TRUE(rig->start(kRoom));
+    rig->use();   // a restarted rig may run its server under another name
     const auto t0 = juce::Time::getMillisecondCounter();
     measure();
     const auto recovered = juce::Time::getMillisecondCounter() - t0;
