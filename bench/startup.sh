@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Start-up of the program under a private X server: time from launch to its first shown window
-# (wall clock, and the CPU the program had used by then) and its resident memory once started.
-# Prints every run and the medians.
+# (wall clock, and the CPU the program had used by then) and its resident memory once started,
+# next to the same for a bare JUCE window of the same size (bench/bare_window), run by run in
+# turn so that both see the same machine load. Prints every run, the medians and their ratio.
 #
 #   bench/startup.sh [PROGRAM] [RUNS]
 #
-# PROGRAM defaults to TamselSpeakers in ./build (BUILD_DIR overrides the folder), RUNS to 7.
+# PROGRAM defaults to TamselSpeakers in ./build (BUILD_DIR overrides the folder), RUNS to 7;
+# BARE_WINDOW to bench/bare_window in the same folder.
 # SETTLE_MS (default 2000) is how long after the window shows the memory is read.
 set -uo pipefail
 
@@ -13,7 +15,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 PROGRAM=${1:-${BUILD_DIR:-$here/../build}/TamselSpeakers}
 RUNS=${2:-7}
 SETTLE_MS=${SETTLE_MS:-2000}
+BARE_WINDOW=${BARE_WINDOW:-$(dirname "$PROGRAM")/bench/bare_window}
 TITLE="^VESSIK Quarvel"
+BARE_TITLE="^Bare JUCE window"
 PYTHON=$(command -v python3 || true)
 
 fail() { echo "startup: FAIL: $*" >&2; exit 1; }
@@ -21,6 +25,7 @@ for tool in Xvfb xdotool "$PYTHON"; do
   command -v "$tool" >/dev/null 2>&1 || fail "missing tool: ${tool:-python3} (scripts/install-deps.sh installs it)"
 done
 [ -x "$PROGRAM" ] || fail "no program at $PROGRAM"
+[ -x "$BARE_WINDOW" ] || fail "no bare window program at $BARE_WINDOW (build the bare_window target)"
 
 now_us() { local t=${EPOCHREALTIME//[!0-9]/}; echo $((10#$t)); }
 
@@ -92,48 +97,41 @@ cpu_ms() {
   echo $(( (fields[11] + fields[12]) * 1000 / ticks ))
 }
 
-times=() cpus=() rss=()
-run=1
-attempts=0
-while [ "$run" -le "$RUNS" ]; do
-  attempts=$((attempts + 1))
-  [ "$attempts" -le $((RUNS * 3)) ] || fail "too many runs lost to other copies of the program"
-  wait_for_lock
-  home="$work/home$run"
+# Launches one program with a fresh home and waits for its window. Sets SHOWN_MS, CPU_MS, RSS_KB;
+# returns 2 if the program stepped aside for another copy, fails on anything else.
+launch() {   # launch PROGRAM TITLE HOME
+  local program=$1 title=$2 home=$3 t0 pid shown status kb cpu
   rm -rf "$home"
   mkdir -p "$home/.config/alsa"
   # Keep ALSA's jack plugin from grabbing a sound server; JUCE writes its log under ~/.config.
   echo 'pcm.!jack { type hw card 99 }' >"$home/.config/alsa/asoundrc"
 
   t0=$(now_us)
-  HOME="$home" XDG_CONFIG_HOME="$home/.config" "$PROGRAM" >"$home/out.txt" 2>&1 &
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" >"$home/out.txt" 2>&1 &
   pid=$!
   own_pids+=("$pid")
   shown=""
   while :; do
-    if xdotool search --onlyvisible --name "$TITLE" >/dev/null 2>&1; then
+    if xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; then
       shown=$(now_us)
       break
     fi
     is_running "$pid" || break
-    [ $(( $(now_us) - t0 )) -lt 60000000 ] || { kill -KILL "$pid" 2>/dev/null; fail "no window in 60 s"; }
+    [ $(( $(now_us) - t0 )) -lt 60000000 ] || { kill -KILL "$pid" 2>/dev/null; fail "no window of $program in 60 s"; }
     sleep 0.005
   done
   if [ -z "$shown" ]; then
     wait "$pid" 2>/dev/null
     status=$?
-    # Another copy took the lock just before ours started: ours stepped aside. Try again.
-    if ! lock_is_free; then
-      echo "run $run: another copy of the program was running; repeating the run"
-      continue
-    fi
-    fail "the program ended before its window appeared (status $status): $(tail -3 "$home/out.txt")"
+    # Another copy took the lock just before ours started: ours stepped aside.
+    lock_is_free || return 2
+    fail "$program ended before its window appeared (status $status): $(tail -3 "$home/out.txt")"
   fi
   cpu=$(cpu_ms "$pid")
 
   sleep "$(awk -v ms="$SETTLE_MS" 'BEGIN { printf "%.3f", ms / 1000 }')"
   kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-  [ -n "$kb" ] || fail "the program ended within $SETTLE_MS ms of showing its window"
+  [ -n "$kb" ] || fail "$program ended within $SETTLE_MS ms of showing its window"
 
   kill -TERM "$pid" 2>/dev/null
   for _ in $(seq 1 200); do
@@ -143,13 +141,42 @@ while [ "$run" -le "$RUNS" ]; do
   is_running "$pid" && kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
 
-  ms=$(( (shown - t0) / 1000 ))
-  echo "run $run: window after ${ms} ms (program CPU ${cpu} ms), VmRSS $((kb / 1024)) MiB"
+  SHOWN_MS=$(( (shown - t0) / 1000 ))
+  CPU_MS=$cpu
+  RSS_KB=$kb
+  return 0
+}
+
+times=() cpus=() rss=() bare_times=() bare_cpus=() bare_rss=()
+run=1
+attempts=0
+while [ "$run" -le "$RUNS" ]; do
+  attempts=$((attempts + 1))
+  [ "$attempts" -le $((RUNS * 3)) ] || fail "too many runs lost to other copies of the program"
+  wait_for_lock
+  launch "$PROGRAM" "$TITLE" "$work/home$run"
+  case $? in
+    0) ;;
+    2) echo "run $run: another copy of the program was running; repeating the run"; continue ;;
+    *) fail "run $run failed" ;;
+  esac
+  ms=$SHOWN_MS cpu=$CPU_MS kb=$RSS_KB
+  launch "$BARE_WINDOW" "$BARE_TITLE" "$work/bare$run" || fail "the bare window did not start"
+  echo "run $run: window after ${ms} ms (program CPU ${cpu} ms), VmRSS $((kb / 1024)) MiB;" \
+       "bare window after ${SHOWN_MS} ms (CPU ${CPU_MS} ms), VmRSS $((RSS_KB / 1024)) MiB"
   times+=("$ms") cpus+=("$cpu") rss+=("$kb")
+  bare_times+=("$SHOWN_MS") bare_cpus+=("$CPU_MS") bare_rss+=("$RSS_KB")
   run=$((run + 1))
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-echo "median of $RUNS runs: window after $(median "${times[@]}") ms (program CPU $(median "${cpus[@]}") ms)," \
-     "VmRSS $(awk -v kb="$(median "${rss[@]}")" 'BEGIN { printf "%.1f", kb / 1024 }') MiB;" \
+mib() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
+program_ms=$(median "${times[@]}") bare_ms=$(median "${bare_times[@]}")
+program_cpu=$(median "${cpus[@]}") bare_cpu=$(median "${bare_cpus[@]}")
+echo "median of $RUNS runs: window after $program_ms ms (program CPU $program_cpu ms)," \
+     "VmRSS $(mib "$(median "${rss[@]}")") MiB;" \
+     "bare window after $bare_ms ms (CPU $bare_cpu ms), VmRSS $(mib "$(median "${bare_rss[@]}")") MiB;" \
      "load average $(cut -d' ' -f1-3 /proc/loadavg)"
+awk -v p="$program_ms" -v b="$bare_ms" -v pc="$program_cpu" -v bc="$bare_cpu" 'BEGIN {
+  printf "ratio program / bare window: %.2f (window shown), %.2f (CPU)\n", (b > 0 ? p / b : 0), (bc > 0 ? pc / bc : 0)
+}'

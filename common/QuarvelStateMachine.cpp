@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "PicturePreloader.h"
 #include "QuarvelAudioEngine.h"
 #include "QuarvelRoomAnalysisScreen.h"
 #include "QuarvelSpeakerHeightScreen.h"
@@ -13,48 +14,99 @@
 
 const juce::String QuarvelStateMachine::sStateChangedMessage("StateChanged");
 
-QuarvelStateMachine::QuarvelStateMachine()
-    : quitFunction([] { juce::JUCEApplication::quit(); })
+QuarvelStateMachine::QuarvelStateMachine(PicturePreloader* picturePreloader)
+    : pictures(picturePreloader), quitFunction([] { juce::JUCEApplication::quit(); })
 {
-    splashScreen = std::make_unique<QuarvelSplashScreen>();
-    splashScreen->setDelegate(this);
-    roomSetupScreen = std::make_unique<RoomSetupScreen>();
-    roomSetupScreen->setDelegate(this);
-    speakerHeightScreen = std::make_unique<QuarvelSpeakerHeightScreen>();
-    speakerHeightScreen->setDelegate(this);
-    roomAnalysisScreen = std::make_unique<QuarvelRoomAnalysisScreen>();
-    roomAnalysisScreen->setDelegate(this);
-    stepFour = std::make_unique<StepFour>();
-    stepFour->setDelegate(this);
-    stepFive = std::make_unique<StepFive>();
-    stepFive->setDelegate(this);
-    stepSix = std::make_unique<StepSix>();
-    stepSix->setDelegate(this);
+    getSplashScreen();
+    startTimer(firstBuildDelayMs);
 }
 
-QuarvelStateMachine::~QuarvelStateMachine() = default;
+QuarvelStateMachine::~QuarvelStateMachine()
+{
+    stopTimer();
+}
 
 void QuarvelStateMachine::setQuitFunction(std::function<void()> newQuitFunction)
 {
     quitFunction = std::move(newQuitFunction);
 }
 
-juce::Component* QuarvelStateMachine::componentForState(int s) const
+template <typename Screen>
+Screen* QuarvelStateMachine::built(std::unique_ptr<Screen>& screen)
+{
+    if (screen == nullptr)
+    {
+        // Whatever the preloader has ready; a picture it has not reached is decoded here.
+        if (pictures != nullptr)
+            pictures->handOver();
+        screen = std::make_unique<Screen>();
+        screen->setDelegate(this);
+    }
+    return screen.get();
+}
+
+QuarvelSplashScreen* QuarvelStateMachine::getSplashScreen() { return built(splashScreen); }
+RoomSetupScreen* QuarvelStateMachine::getRoomSetupScreen() { return built(roomSetupScreen); }
+QuarvelSpeakerHeightScreen* QuarvelStateMachine::getSpeakerHeightScreen() { return built(speakerHeightScreen); }
+QuarvelRoomAnalysisScreen* QuarvelStateMachine::getRoomAnalysisScreen() { return built(roomAnalysisScreen); }
+StepFour* QuarvelStateMachine::getStepFour() { return built(stepFour); }
+StepFive* QuarvelStateMachine::getStepFive() { return built(stepFive); }
+StepSix* QuarvelStateMachine::getStepSix() { return built(stepSix); }
+
+juce::Component* QuarvelStateMachine::componentForState(int s)
 {
     switch (s)
     {
-        case 0: return splashScreen.get();
-        case 1: return roomSetupScreen.get();
-        case 2: return speakerHeightScreen.get();
-        case 3: return roomAnalysisScreen.get();
-        case 4: return stepFour.get();
-        case 5: return stepFive.get();
-        case 6: return stepSix.get();
+        case 0: return getSplashScreen();
+        case 1: return getRoomSetupScreen();
+        case 2: return getSpeakerHeightScreen();
+        case 3: return getRoomAnalysisScreen();
+        case 4: return getStepFour();
+        case 5: return getStepFive();
+        case 6: return getStepSix();
         default: return nullptr;
     }
 }
 
-juce::Component* QuarvelStateMachine::activeComponent() const
+bool QuarvelStateMachine::isScreenBuilt(int s) const
+{
+    switch (s)
+    {
+        case 0: return splashScreen != nullptr;
+        case 1: return roomSetupScreen != nullptr;
+        case 2: return speakerHeightScreen != nullptr;
+        case 3: return roomAnalysisScreen != nullptr;
+        case 4: return stepFour != nullptr;
+        case 5: return stepFive != nullptr;
+        case 6: return stepSix != nullptr;
+        default: return false;
+    }
+}
+
+void QuarvelStateMachine::timerCallback()
+{
+    // Built once the preloader is done, a screen costs the message thread next to nothing.
+    if (pictures != nullptr && ! pictures->isFinished())
+    {
+        pictures->continueWithTheRest();
+        startTimer(buildIntervalMs);
+        return;
+    }
+
+    // One screen per tick, in the order the user meets them, so the window stays responsive.
+    for (int s = 0; s <= 6; ++s)
+    {
+        if (! isScreenBuilt(s))
+        {
+            componentForState(s);
+            startTimer(buildIntervalMs);
+            return;
+        }
+    }
+    stopTimer();
+}
+
+juce::Component* QuarvelStateMachine::activeComponent()
 {
     return componentForState(state);
 }
@@ -81,17 +133,17 @@ void QuarvelStateMachine::handleStateAction(StateAction action)
         case Measure:
             if (state == 5)
             {
-                if (stepFive->isPlayingNoise())
-                    stepFive->setIsPlayingNoise(false);
+                if (getStepFive()->isPlayingNoise())
+                    getStepFive()->setIsPlayingNoise(false);
                 else if (isNoiseRunPending())
-                    stepFive->beginningNoise(); // the run still playing simply carries on
+                    getStepFive()->beginningNoise(); // the run still playing simply carries on
                 else
                     testAudioLevels();
             }
             else if (state == 6)
             {
                 if (isMeasurementPending())
-                    stepSix->beginningAnalysis(); // the screen waits for the one still going
+                    getStepSix()->beginningAnalysis(); // the screen waits for the one still going
                 else
                     startMeasurement();
             }
@@ -136,19 +188,19 @@ void QuarvelStateMachine::awaitRun(Run run)
 
 void QuarvelStateMachine::testAudioLevels()
 {
-    stepFive->beginningNoise();
+    getStepFive()->beginningNoise();
     awaitRun(Run::Noise);
     QuarvelAudioEngine::getInstance()->startLevelTests();
 }
 
 void QuarvelStateMachine::startMeasurement()
 {
-    stepSix->beginningAnalysis();
+    getStepSix()->beginningAnalysis();
 
     QuarvelAudioEngine::Speaker speaker = QuarvelAudioEngine::Both;
-    if (stepSix->getIsCheckingLeft())
+    if (getStepSix()->getIsCheckingLeft())
         speaker = QuarvelAudioEngine::Left;
-    else if (stepSix->getIsCheckingRight())
+    else if (getStepSix()->getIsCheckingRight())
         speaker = QuarvelAudioEngine::Right;
 
     awaitRun(Run::Measurement);
@@ -158,10 +210,10 @@ void QuarvelStateMachine::startMeasurement()
 void QuarvelStateMachine::noiseRunEnded()
 {
     // With the noise still switched on, the next run follows at once, but only on its screen.
-    if (state == 5 && stepFive->isPlayingNoise())
+    if (state == 5 && getStepFive()->isPlayingNoise())
         testAudioLevels();
     else
-        stepFive->endingNoise();
+        getStepFive()->endingNoise();
 }
 
 void QuarvelStateMachine::actionListenerCallback(const juce::String& message)
@@ -179,5 +231,5 @@ void QuarvelStateMachine::actionListenerCallback(const juce::String& message)
     if (ended == Run::Noise)
         noiseRunEnded();
     else
-        stepSix->endingAnalysis();
+        getStepSix()->endingAnalysis();
 }

@@ -1,5 +1,8 @@
 // The wizard controller: owns the seven screens, moves along them on the screens' actions,
 // starts the noise check and the speaker measurement, and tells the window when to swap screens.
+// A screen is built when it is first needed; once the program is up, the ones not yet needed
+// are built one at a time, so the first window is not held up by the pictures of all seven and
+// Next does not wait for a screen to be built.
 #pragma once
 #include <deque>
 #include <functional>
@@ -8,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
 
+class PicturePreloader;
 class QuarvelSplashScreen;
 class RoomSetupScreen;
 class QuarvelSpeakerHeightScreen;
@@ -18,16 +22,18 @@ class StepSix;
 
 class QuarvelStateMachine : public juce::ActionBroadcaster,
                             public juce::ActionListener,
-                            public StateDelegate
+                            public StateDelegate,
+                            private juce::Timer
 {
 public:
     static const juce::String sStateChangedMessage;
 
-    QuarvelStateMachine();
+    /** pictures, if given, decodes the screens' pictures ahead; it must outlive the machine. */
+    explicit QuarvelStateMachine(PicturePreloader* pictures = nullptr);
     ~QuarvelStateMachine() override;
 
     /** The screen of the current state, or nullptr for a state outside 0 to 6. */
-    juce::Component* activeComponent() const;
+    juce::Component* activeComponent();
 
     void handleStateAction(StateAction action) override;
 
@@ -48,13 +54,21 @@ public:
     /** True from the start of a measurement until its "finishMeasure" has arrived. */
     bool isMeasurementPending() const;
 
-    QuarvelSplashScreen* getSplashScreen() const { return splashScreen.get(); }
-    RoomSetupScreen* getRoomSetupScreen() const { return roomSetupScreen.get(); }
-    QuarvelSpeakerHeightScreen* getSpeakerHeightScreen() const { return speakerHeightScreen.get(); }
-    QuarvelRoomAnalysisScreen* getRoomAnalysisScreen() const { return roomAnalysisScreen.get(); }
-    StepFour* getStepFour() const { return stepFour.get(); }
-    StepFive* getStepFive() const { return stepFive.get(); }
-    StepSix* getStepSix() const { return stepSix.get(); }
+    QuarvelSplashScreen* getSplashScreen();
+    RoomSetupScreen* getRoomSetupScreen();
+    QuarvelSpeakerHeightScreen* getSpeakerHeightScreen();
+    QuarvelRoomAnalysisScreen* getRoomAnalysisScreen();
+    StepFour* getStepFour();
+    StepFive* getStepFive();
+    StepSix* getStepSix();
+
+    /** Whether the screen of state s has been built yet. */
+    bool isScreenBuilt(int s) const;
+
+    /** How long after start-up the screens not yet needed begin to be built, and the pause
+        between two of them (each takes tens of milliseconds of the message thread). */
+    static constexpr int firstBuildDelayMs = 300;
+    static constexpr int buildIntervalMs = 30;
 
 private:
     enum class Run
@@ -63,12 +77,16 @@ private:
         Measurement
     };
 
-    juce::Component* componentForState(int s) const;
+    juce::Component* componentForState(int s);
+    template <typename Screen>
+    Screen* built(std::unique_ptr<Screen>& screen);
+    void timerCallback() override;
     void startMeasurement();
     void awaitRun(Run run);
     bool isAwaiting(Run run) const;
     void noiseRunEnded();
 
+    PicturePreloader* const pictures;
     int state = 0;
     std::unique_ptr<QuarvelSplashScreen> splashScreen;
     std::unique_ptr<RoomSetupScreen> roomSetupScreen;

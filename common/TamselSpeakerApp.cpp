@@ -1,5 +1,6 @@
 #include "TamselSpeakerApp.h"
 
+#include "PicturePreloader.h"
 #include "QuarvelAudioEngine.h"
 #include "QuarvelSkin.h"
 #include "QuarvelStateMachine.h"
@@ -8,7 +9,10 @@
 const juce::String TamselSpeakerApp::applicationName("VESSIK Quarvel");
 const juce::String TamselSpeakerApp::applicationVersion("v.1.0.36");
 
-TamselSpeakerApp::TamselSpeakerApp() = default;
+TamselSpeakerApp::TamselSpeakerApp(PicturePreloader* picturePreloader)
+    : pictures(picturePreloader)
+{
+}
 
 TamselSpeakerApp::~TamselSpeakerApp() = default;
 
@@ -21,7 +25,15 @@ void TamselSpeakerApp::initialise(const juce::String& /*commandLine*/)
     juce::Logger::setCurrentLogger(logger.get());
     juce::Logger::writeToLog("initialise()...");
 
-    stateMachine = std::make_unique<QuarvelStateMachine>();
+    // The first window shows the splash screen, drawn by the skin. Their pictures decode on the
+    // preloader's thread while this one connects to the display, which the window needs anyway.
+    if (pictures != nullptr)
+    {
+        juce::Desktop::getInstance().getDisplays();
+        pictures->handOver("QuarvelSkin");
+    }
+
+    stateMachine = std::make_unique<QuarvelStateMachine>(pictures);
     mainWindow = std::make_unique<TamselMainWindow>(stateMachine.get());
 
     skin = std::make_unique<QuarvelSkin>();
@@ -53,6 +65,21 @@ void TamselSpeakerApp::shutdown()
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         skin.reset();
     }
+}
+
+juce::StringArray TamselSpeakerApp::picturesNeededFirst()
+{
+    return { "QuarvelSplashScreen", "QuarvelSkin" };
+}
+
+juce::StringArray TamselSpeakerApp::picturesNeededLater()
+{
+    return { "RoomSetupScreen", "RoomLayoutWidget",
+             "QuarvelSpeakerHeightScreen",
+             "QuarvelRoomAnalysisScreen",
+             "StepFour",
+             "StepFive", "SpeakerMeasureProgress",
+             "StepSix" };
 }
 
 const juce::String TamselSpeakerApp::getApplicationName()

@@ -8,12 +8,19 @@
 class TamselMainWindow;
 class QuarvelStateMachine;
 class QuarvelSkin;
+class PicturePreloader;
 
 class TamselSpeakerApp : public juce::JUCEApplication
 {
 public:
-    TamselSpeakerApp();
+    /** pictures, if given, is decoding the screens' pictures; it must outlive the application. */
+    explicit TamselSpeakerApp(PicturePreloader* pictures = nullptr);
     ~TamselSpeakerApp() override;
+
+    /** The classes whose pictures the first window needs, and those of the later screens in
+        the order the user meets them. */
+    static juce::StringArray picturesNeededFirst();
+    static juce::StringArray picturesNeededLater();
 
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;
@@ -26,6 +33,7 @@ public:
     static const juce::String applicationVersion;
 
 private:
+    PicturePreloader* pictures = nullptr;
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<TamselMainWindow> mainWindow;
     std::unique_ptr<QuarvelStateMachine> stateMachine;

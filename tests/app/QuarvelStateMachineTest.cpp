@@ -143,6 +143,29 @@ TEST_F(QuarvelStateMachineTest, StartsOnTheSplashScreenWithEveryScreenBuiltAndSi
     }
 }
 
+TEST_F(QuarvelStateMachineTest, BuildsTheSplashScreenFirstAndEachOtherWhenNeededOrSoonAfter)
+{
+    // Only the first screen's pictures are decoded before the first window can show.
+    EXPECT_TRUE(machine->isScreenBuilt(0));
+    for (int s = 1; s < 7; ++s)
+        EXPECT_FALSE(machine->isScreenBuilt(s)) << screenNames[s];
+
+    // Next straight away builds just the screen it needs.
+    machine->handleStateAction(Next);
+    ASSERT_NE(machine->activeComponent(), nullptr);
+    EXPECT_EQ(machine->activeComponent()->getName(), juce::String(screenNames[1]));
+    EXPECT_FALSE(machine->isScreenBuilt(2));
+
+    // The rest follow by themselves, so that a later Next finds its screen ready.
+    EXPECT_TRUE(quarveltest::pumpUntil([this] {
+        for (int s = 0; s < 7; ++s)
+            if (! machine->isScreenBuilt(s))
+                return false;
+        return true;
+    }, 10000));
+    EXPECT_EQ(machine->getState(), 1);
+}
+
 TEST(QuarvelStateMachineTable, TransitionTable)
 {
     for (const auto& t : transitionTable)

@@ -1,0 +1,87 @@
+// The picture preloader: what it hands to the image cache, that the cache keeps it, that a
+// screen built afterwards takes the preloaded picture, that the later classes wait to be let go
+// on, and that it never replaces a picture someone decoded in the meantime.
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstring>
+
+#include "EmbeddedImageCatalogue.h"
+#include "MessageLoop.h"
+#include "PicturePreloader.h"
+#include "QuarvelSplashScreen.h"
+#include "StepFour.h"
+#include "StepSix.h"
+
+namespace
+{
+juce::Image cached(const char* data)
+{
+    return juce::ImageCache::getFromHashCode((juce::int64) (juce::pointer_sized_int) data);
+}
+
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST(PicturePreloader, HandsItsClassesDecodedPicturesToTheCacheAndKeepsThemThere)
+{
+    juce::ImageCache::releaseUnusedImages();
+    ASSERT_FALSE(cached(QuarvelSplashScreen::splash_png).isValid()) << "another test left the picture in the cache";
+
+    PicturePreloader preloader({ "QuarvelSplashScreen" }, { "StepFour" });
+    preloader.handOver("QuarvelSplashScreen");
+
+    int splashPictures = 0;
+    for (const auto& entry : embeddedImageCatalogue())
+    {
+        if (juce::String(entry.className) != "QuarvelSplashScreen")
+            continue;
+        SCOPED_TRACE(entry.memberName);
+        ++splashPictures;
+        const auto picture = cached(entry.data);
+        ASSERT_TRUE(picture.isValid()) << "not in the cache after waiting for its class";
+        EXPECT_TRUE(samePixels(picture, juce::ImageFileFormat::loadFrom(entry.data, (size_t) entry.size)));
+    }
+    EXPECT_EQ(splashPictures, 4);
+
+    // Not yet taken by any screen, and the cache still may not drop it.
+    juce::ImageCache::releaseUnusedImages();
+    EXPECT_TRUE(cached(QuarvelSplashScreen::splash_png).isValid());
+
+    // A screen built now takes the preloaded picture instead of decoding its own.
+    const auto preloaded = cached(QuarvelSplashScreen::splash_png);
+    QuarvelSplashScreen splash;
+    EXPECT_EQ(splash.getBackground().getPixelData(), preloaded.getPixelData());
+
+    // The later class waits until it is let go on; classes it was not given stay out of the cache.
+    quarveltest::pumpFor(200);
+    EXPECT_FALSE(preloader.isFinished());
+    preloader.continueWithTheRest();
+    ASSERT_TRUE(quarveltest::pumpUntil([&] { return preloader.isFinished(); }, 20000));
+    preloader.handOver();
+    EXPECT_TRUE(cached(StepFour::step_4_png).isValid());
+    EXPECT_FALSE(cached(StepSix::step6_png).isValid());
+}
+
+TEST(PicturePreloader, KeepsAPictureThatWasDecodedInTheMeantime)
+{
+    PicturePreloader preloader({}, { "StepSix" });
+    // The screen could not wait: the cache decodes the picture itself.
+    const auto decodedHere = juce::ImageCache::getFromMemory(StepSix::step6_png, StepSix::step6_pngSize);
+
+    // Waiting for a later class lets the thread go on with it.
+    preloader.handOver("StepSix");
+    EXPECT_TRUE(preloader.isFinished());
+    EXPECT_EQ(cached(StepSix::step6_png).getPixelData(), decodedHere.getPixelData());
+    EXPECT_TRUE(cached(StepSix::eqcalcButton_png).isValid());
+}
