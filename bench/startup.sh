@@ -170,13 +170,18 @@ while [ "$run" -le "$RUNS" ]; do
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+fastest() { printf '%s\n' "$@" | sort -n | head -1; }
 mib() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 program_ms=$(median "${times[@]}") bare_ms=$(median "${bare_times[@]}")
 program_cpu=$(median "${cpus[@]}") bare_cpu=$(median "${bare_cpus[@]}")
+program_min=$(fastest "${times[@]}") bare_min=$(fastest "${bare_times[@]}")
 echo "median of $RUNS runs: window after $program_ms ms (program CPU $program_cpu ms)," \
      "VmRSS $(mib "$(median "${rss[@]}")") MiB;" \
      "bare window after $bare_ms ms (CPU $bare_cpu ms), VmRSS $(mib "$(median "${bare_rss[@]}")") MiB;" \
      "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v p="$program_ms" -v b="$bare_ms" -v pc="$program_cpu" -v bc="$bare_cpu" 'BEGIN {
-  printf "ratio program / bare window: %.2f (window shown), %.2f (CPU)\n", (b > 0 ? p / b : 0), (bc > 0 ? pc / bc : 0)
+echo "fastest run: window after $program_min ms; bare window after $bare_min ms"
+# On a shared machine the fastest runs are the ones least disturbed by other work.
+awk -v p="$program_ms" -v b="$bare_ms" -v pm="$program_min" -v bm="$bare_min" -v pc="$program_cpu" -v bc="$bare_cpu" 'BEGIN {
+  printf "ratio program / bare window: %.2f (median window shown), %.2f (fastest), %.2f (CPU of all threads)\n",
+         (b > 0 ? p / b : 0), (bm > 0 ? pm / bm : 0), (bc > 0 ? pc / bc : 0)
 }'

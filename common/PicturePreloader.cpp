@@ -69,8 +69,10 @@ void PicturePreloader::handOver(const juce::String& classToWaitFor)
     {
         std::unique_lock<std::mutex> guard(lock);
         if (needed > firstCount)
+        {
             restAllowed = true; // waiting for a later class must not wait for ever
-        progress.notify_all();
+            progress.notify_all();
+        }
         progress.wait(guard, [&] { return decoded >= needed; });
         ready = decoded;
     }
