@@ -303,10 +303,16 @@ TEST_F(EngineAudioTest, NoiseRunsBackToBack)
     ASSERT_EQ(restarter.starts.size(), 3u);
     for (size_t i = 1; i < restarter.starts.size(); ++i)
     {
-        // 2.5 s of noise in 16384-frame buffers plays 2.6 s; opening the device adds a little.
+        // 2.5 s of noise in 16384-frame buffers plays 2.6 s; opening the device adds a little,
+        // and a sanitized audio worker process takes up to a few seconds longer to start.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        const juce::uint32 startSlackMs = 3000;
+#else
+        const juce::uint32 startSlackMs = 0;
+#endif
         const auto apart = restarter.starts[i] - restarter.starts[i - 1];
         EXPECT_GT(apart, 2400u);
-        EXPECT_LT(apart, 4500u);
+        EXPECT_LT(apart, 4500u + startSlackMs);
     }
     EXPECT_EQ(recorder.finishes, 3);
     EXPECT_FALSE(engine->isLevelTesting());
