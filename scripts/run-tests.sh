@@ -81,7 +81,7 @@ run_ctest "$build" --timeout 600 || status=1
 # The program as a user on a machine with a display gets it: run-app.sh configures and builds it
 # in a folder of its own, without the tests, and starts it on the rig's screen.
 stage "Program started by run-app.sh on the screen"
-"$root/tests/e2e/run_app_on_display.sh" "$root/scripts" "$build-app" "$build/tests/e2e/work/run_app_on_display" \
+"$root/tests/e2e/run_app_on_display.sh" "$root/scripts" "$build-app" "$build/tests/e2e/run_app_on_display.out" \
   || status=1
 
 if [ "${SANITIZERS:-1}" != "0" ]; then

@@ -14,21 +14,7 @@ BUTTON_Y=716
 MEASURE_X=499; MEASURE_Y=331
 WORKER_GONE_BOUND_MS=3000
 
-OWN_RIG=""
-if [ -n "${QUARVEL_RIG_DIR:-}" ] && [ -f "$QUARVEL_RIG_DIR/env.sh" ]; then
-  RIG=$QUARVEL_RIG_DIR
-else
-  RIG="$WORK/rig"
-  OWN_RIG=1
-  loopcard="$(dirname "$PROGRAM")/tests/rig/loopcard"
-  [ -x "$loopcard" ] || fail "no rig given and no loopcard at $loopcard (build target 'loopcard')"
-  "$SCRIPTS/rig.sh" start "$RIG" --loopcard "$loopcard" >"$WORK/rig.out" 2>&1 \
-    || fail "could not start the rig: $(tail -3 "$WORK/rig.out")"
-fi
-DISPLAY_KEEP=$DISPLAY
-# shellcheck disable=SC1091
-source "$RIG/env.sh"
-export DISPLAY=$DISPLAY_KEEP
+use_rig
 kill_cleanup() {
   cleanup
   [ -n "${WORKER:-}" ] && is_running "$WORKER" && kill -KILL "$WORKER" 2>/dev/null

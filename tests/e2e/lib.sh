@@ -21,6 +21,30 @@ note() { echo "$E2E_NAME: $*"; }
 # (QUARVEL_REQUIRE_RIG set, as scripts/run-tests.sh does) fails instead: its rig did not come up.
 rig_required() { [ -n "${QUARVEL_REQUIRE_RIG:-}" ] && [ "$QUARVEL_REQUIRE_RIG" != 0 ]; }
 
+# Uses the rig named by QUARVEL_RIG_DIR, or starts one of its own in $WORK/rig (OWN_RIG=1; the
+# caller stops it), and takes its environment while keeping the display already chosen.
+use_rig() {
+  OWN_RIG=""
+  if [ -n "${QUARVEL_RIG_DIR:-}" ] && [ -f "$QUARVEL_RIG_DIR/env.sh" ]; then
+    RIG=$QUARVEL_RIG_DIR
+    note "using the rig in $RIG"
+  else
+    rig_required && fail "no rig given (QUARVEL_RIG_DIR), though QUARVEL_REQUIRE_RIG is set"
+    RIG="$WORK/rig"
+    OWN_RIG=1
+    local loopcard
+    loopcard="$(dirname "$PROGRAM")/tests/rig/loopcard"
+    [ -x "$loopcard" ] || fail "no rig given and no loopcard at $loopcard (build target 'loopcard')"
+    "$SCRIPTS/rig.sh" start "$RIG" --loopcard "$loopcard" >"$WORK/rig.out" 2>&1 \
+      || fail "could not start the rig: $(tail -3 "$WORK/rig.out")"
+    note "started a rig in $RIG"
+  fi
+  local display_keep=$DISPLAY
+  # shellcheck disable=SC1091
+  source "$RIG/env.sh"
+  export DISPLAY=$display_keep
+}
+
 now_ms() { local t=${EPOCHREALTIME//[!0-9]/}; echo $((10#$t / 1000)); }
 
 # Zombies count as gone (PID 1 may reap orphans late).

@@ -33,24 +33,7 @@ FREQ_BOX_X=$((382 + 27)); FREQ_BOX_Y=$((260 + 13))   # the frequency spinner's n
 FREQ_KNOB="118x86+349+160"          # the frequency knob picture (popup coordinates)
 
 # ---- the sound card --------------------------------------------------------------------------
-OWN_RIG=""
-if [ -n "${QUARVEL_RIG_DIR:-}" ] && [ -f "$QUARVEL_RIG_DIR/env.sh" ]; then
-  RIG=$QUARVEL_RIG_DIR
-  note "using the rig in $RIG"
-else
-  rig_required && fail "no rig given (QUARVEL_RIG_DIR), though QUARVEL_REQUIRE_RIG is set"
-  RIG="$WORK/rig"
-  OWN_RIG=1
-  loopcard="$(dirname "$PROGRAM")/tests/rig/loopcard"
-  [ -x "$loopcard" ] || fail "no rig given and no loopcard at $loopcard (build target 'loopcard')"
-  "$SCRIPTS/rig.sh" start "$RIG" --loopcard "$loopcard" >"$WORK/rig.out" 2>&1 \
-    || fail "could not start the rig: $(tail -3 "$WORK/rig.out")"
-  note "started a rig in $RIG"
-fi
-DISPLAY_KEEP=$DISPLAY
-# shellcheck disable=SC1091
-source "$RIG/env.sh"
-export DISPLAY=$DISPLAY_KEEP
+use_rig
 
 walk_cleanup() {
   cleanup

@@ -18,22 +18,7 @@ CLOSE_X=$((BORDER + 1000 - 12 + 5))
 CLOSE_Y=$((BORDER + 2 + 5))
 SHUTDOWN_BOUND_MS=10000   # the engine waits at most 5 s for a thread; the program's own exit adds a little
 
-OWN_RIG=""
-if [ -n "${QUARVEL_RIG_DIR:-}" ] && [ -f "$QUARVEL_RIG_DIR/env.sh" ]; then
-  RIG=$QUARVEL_RIG_DIR
-else
-  rig_required && fail "no rig given (QUARVEL_RIG_DIR), though QUARVEL_REQUIRE_RIG is set"
-  RIG="$WORK/rig"
-  OWN_RIG=1
-  loopcard="$(dirname "$PROGRAM")/tests/rig/loopcard"
-  [ -x "$loopcard" ] || fail "no rig given and no loopcard at $loopcard (build target 'loopcard')"
-  "$SCRIPTS/rig.sh" start "$RIG" --loopcard "$loopcard" >"$WORK/rig.out" 2>&1 \
-    || fail "could not start the rig: $(tail -3 "$WORK/rig.out")"
-fi
-DISPLAY_KEEP=$DISPLAY
-# shellcheck disable=SC1091
-source "$RIG/env.sh"
-export DISPLAY=$DISPLAY_KEEP
+use_rig
 quit_cleanup() {
   cleanup
   if [ -n "$OWN_RIG" ]; then "$SCRIPTS/rig.sh" stop "$RIG" >/dev/null 2>&1 || true; fi
