@@ -80,6 +80,9 @@ int paCallback(const void* input, void* output, unsigned long frameCount,
     if (out != nullptr && !data->generator->Generate(out, static_cast<int>(frameCount)))
         std::fill(out, out + 2 * frameCount, 0.0f);   // no generator: play silence, not stale memory
     data->generator->DecrementDuration(static_cast<int>(frames));
+    // Before `completed`, so that the worker that sees the end also sees the last levels.
+    if (data->levels != nullptr)
+        data->levels->Add(static_cast<const float*>(input), frameCount);
     if (answer != paContinue)
         data->completed.store(true);
 
@@ -152,17 +155,26 @@ int CMeasureAudio::MeasureNoise(ENoiseType type, ENoiseChannel channel, Sampling
     m_blockCount = blocks;
     m_dataReady = false;
 
+    // A noise run with a level sink meters the input, and plays even without one.
+    m_metering = playOnly && m_levelSink != nullptr;
+    m_inputOpen = false;
+
     int code = SetChannelToMeasure(channel, durationMs);
     if (code == kSuccess)
         code = Initialize();
+    if (code == kAudioFailed && m_metering)
+        code = InitializeOutputOnly();
     if (code == kSuccess)
         code = SetUpBuffers();
     if (code == kSuccess)
     {
         m_callbackData.Reset(&m_generator, m_frameBuffer, static_cast<int>(m_size), playOnly);
-        code = OpenStream();
+        m_callbackData.levels = nullptr;
+        code = m_metering ? OpenMeteredStream() : OpenStream();
         if (code == kSuccess)
         {
+            if (m_metering && !m_inputOpen)
+                ReportNoInput();
             code = StartStream();
             if (code == kSuccess)
                 code = WaitForStream();
@@ -279,6 +291,99 @@ int CMeasureAudio::Initialize()
     return kSuccess;
 }
 
+void CMeasureAudio::SetLevelSink(LevelSink sink)
+{
+    m_levelSink = std::move(sink);
+}
+
+int CMeasureAudio::InitializeOutputOnly()
+{
+    if (s_libraryLost.load())
+        return kAudioFailed;
+    Pa_Terminate();
+    if (Pa_Initialize() != paNoError)
+        return kAudioFailed;
+
+    const PaDeviceIndex outputDevice = Pa_GetDefaultOutputDevice();
+    if (outputDevice == paNoDevice)
+        return kAudioFailed;
+    const PaDeviceInfo* outputInfo = Pa_GetDeviceInfo(outputDevice);
+    if (outputInfo == nullptr)
+        return kAudioFailed;
+
+    m_inputParameters = PaStreamParameters();
+    m_inputParameters.device = paNoDevice;
+
+    m_outputParameters.device = outputDevice;
+    m_outputParameters.channelCount = 2;
+    m_outputParameters.sampleFormat = paFloat32;
+    m_outputParameters.suggestedLatency = outputInfo->defaultLowOutputLatency;
+    m_outputParameters.hostApiSpecificStreamInfo = nullptr;
+
+    const PaHostApiInfo* host = Pa_GetHostApiInfo(outputInfo->hostApi);
+    m_hostIsJack = host != nullptr && host->type == paJACK;
+    return kSuccess;
+}
+
+int CMeasureAudio::OpenMeteredStream()
+{
+    const double rate = static_cast<double>(static_cast<unsigned>(m_rate));
+    if (m_inputParameters.device != paNoDevice)
+    {
+        m_levels.Reset();
+        m_callbackData.levels = &m_levels;
+        if (Pa_OpenStream(&m_stream, &m_inputParameters, &m_outputParameters, rate, kMeterFramesPerBuffer,
+                          paClipOff, paCallback, &m_callbackData) == paNoError)
+        {
+            m_inputOpen = true;
+            return kSuccess;
+        }
+        // An input that will not open beside the output (another card, another rate) costs
+        // the meter, not the noise.
+        m_callbackData.levels = nullptr;
+    }
+    if (Pa_OpenStream(&m_stream, nullptr, &m_outputParameters, rate, kMeterFramesPerBuffer, paClipOff,
+                      paCallback, &m_callbackData) != paNoError)
+    {
+        m_stream = nullptr;
+        return kAudioFailed;
+    }
+    return kSuccess;
+}
+
+void CMeasureAudio::ReportLevels()
+{
+    SInputLevel reading;
+    if (!m_inputOpen)
+        return;
+    // Once the callback has ended the stream it never runs again: what it could not yet
+    // publish is the worker's to take.
+    const bool taken = m_callbackData.completed.load() ? m_levels.TakeAll(reading) : m_levels.Take(reading);
+    if (!taken)
+        return;
+    try
+    {
+        m_levelSink(reading);
+    }
+    catch (...)
+    {
+        // The meter is a courtesy: the noise plays on without it.
+    }
+}
+
+void CMeasureAudio::ReportNoInput()
+{
+    SInputLevel none;
+    none.inputAvailable = false;
+    try
+    {
+        m_levelSink(none);
+    }
+    catch (...)
+    {
+    }
+}
+
 int CMeasureAudio::OpenStream()
 {
     const PaError error = Pa_OpenStream(&m_stream, &m_inputParameters, &m_outputParameters,
@@ -353,6 +458,8 @@ int CMeasureAudio::WaitForStream()
         // active for ever.
         if (++passes > maxPasses)
             return LoseStream();
+        if (m_metering)
+            ReportLevels();
         if (TakeDelivered() == size)
         {
             std::printf("\nFull buffer ready on input, CapturePass %d, DataForFFT: %s", m_passCounter,
@@ -382,6 +489,8 @@ int CMeasureAudio::WaitForStream()
         }
         Pa_Sleep(kPollMs);
     }
+    if (m_metering)
+        ReportLevels();
     if (active < 0)
         return kStreamError;
     // Ended, but not by the callback: the host cut the stream off (its server went away).

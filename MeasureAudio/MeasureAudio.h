@@ -2,6 +2,7 @@
 
 #include "DetermineEQ.h"
 #include "Fourier.h"
+#include "InputLevels.h"
 #include "NoiseGenerator.h"
 #include "RTAData.h"
 #include "TamselEqKnobMaps.h"
@@ -9,6 +10,7 @@
 #include <portaudio.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +39,7 @@ struct SCallbackData
     int readSlot = 2;                   // owned by the worker
     bool playOnly = false;
     std::atomic<bool> completed{false}; // set by the callback when it ends the stream itself
+    CInputLevels* levels = nullptr;     // a metered noise run's input levels, else null
 };
 
 int paCallback(const void* input, void* output, unsigned long frameCount,
@@ -83,6 +86,11 @@ public:
     static constexpr int kEveryBlock = -1;
     static constexpr int kMaxBlocks = 64;
 
+    // Frames per buffer of a metered noise run: short, so that its levels arrive often.
+    static constexpr unsigned long kMeterFramesPerBuffer = 2048;
+
+    using LevelSink = std::function<void(const SInputLevel&)>;
+
     CMeasureAudio();
     ~CMeasureAudio();
     CMeasureAudio(const CMeasureAudio&) = delete;
@@ -94,6 +102,13 @@ public:
     int MeasureNoise(ENoiseType type, ENoiseChannel channel, SamplingRate rate, int durationMs,
                      FFTSize size, float* spectrum, bool flag, int& result1, int& result2,
                      int& result3, float& result4, bool playOnly, int blocks);
+
+    // With a sink, a play-only run also meters the default input while the noise plays and
+    // hands what it heard to the sink from the waiting thread, about every 100 ms. Without an
+    // input to open the noise plays all the same, and the sink hears that once, at the start.
+    void SetLevelSink(LevelSink sink);
+    // Whether the last metered run had its input open.
+    bool InputMetered() const { return m_inputOpen; }
 
     // Measures again with the last run's settings and tells whether the results moved.
     bool CheckEqSettings();
@@ -156,6 +171,10 @@ private:
     void AverageIntoRawFrame();
     static bool BandIsFinite(CRTAData& frame);
     int LoseStream();
+    int InitializeOutputOnly();
+    int OpenMeteredStream();
+    void ReportLevels();
+    void ReportNoInput();
 
     ENoiseChannel m_channel;
     SamplingRate m_rate;
@@ -187,4 +206,8 @@ private:
     CRTAData m_processedFrame;
     DetermineEQ m_peakFinder;
     TamselEqKnobMaps m_knobMaps;
+    LevelSink m_levelSink;
+    CInputLevels m_levels;
+    bool m_metering = false;
+    bool m_inputOpen = false;
 };

@@ -55,7 +55,7 @@ void AudioTestingThread::run()
 {
     juce::Logger::writeToLog("AudioTestingThread running...");
 
-    resultCode = 3;
+    resultCode = QuarvelAudioEngine::kRunFailed;
 
     if (threadShouldExit())
         return;
@@ -93,17 +93,18 @@ void AudioTestingThread::run()
         reply = AudioWorkerProcess::run(
             request, [](const juce::String& line) { juce::Logger::writeToLog(line); },
             [this] { return threadShouldExit(); });
-        resultCode = reply.resultCode;
+        // Without an answer the driver's code is unknown: the process died, hung or was stopped.
+        resultCode = reply.answered ? reply.resultCode : QuarvelAudioEngine::kRunFailed;
         if (resultCode == 0 && reply.spectrum.size() != kSpectrumSize)
         {
             juce::Logger::writeToLog("The audio process sent no spectrum.");
-            resultCode = 3;
+            resultCode = QuarvelAudioEngine::kRunFailed;
         }
     }
     catch (...)
     {
         juce::Logger::writeToLog("Caught an exception running the test!");
-        resultCode = 3;
+        resultCode = QuarvelAudioEngine::kRunFailed;
     }
 
     juce::Logger::writeToLog("measurement completed.");

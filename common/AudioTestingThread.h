@@ -17,8 +17,9 @@ public:
 
     void run() override;
 
-    /** 0 after a successful measurement; 3 until the driver has returned. Settled before
-        "finishMeasure" is sent. */
+    /** 0 after a successful measurement, else the driver's result code, or
+        QuarvelAudioEngine::kRunFailed when its audio process gave none (and until the driver
+        has returned). Settled before "finishMeasure" is sent. */
     int getResultCode() const;
 
     /** From now on the thread leaves the record alone, wherever its run is; for an owner that
@@ -27,7 +28,7 @@ public:
 
 private:
     juce::CriticalSection resultsLock;
-    std::atomic<int> resultCode { 3 };
+    std::atomic<int> resultCode { QuarvelAudioEngine::kRunFailed };
     QuarvelAudioEngine::Speaker speaker;
     const bool lingerAfterEnd;
     SpeakerSetting* results; // guarded by resultsLock; nullptr once released

@@ -60,6 +60,18 @@ void tieToParent(int parentPid)
 #endif
 } // namespace
 
+InputLevelReading AudioWorkerHost::toReading(const SInputLevel& level)
+{
+    InputLevelReading reading;
+    reading.inputAvailable = level.inputAvailable;
+    // Every run plays at this rate.
+    reading.seconds = static_cast<double>(level.frames) / static_cast<double>(CMeasureAudio::Rate44100);
+    reading.rms = level.Rms();
+    reading.peak = static_cast<double>(level.peak);
+    reading.fullScaleSamples = level.fullScaleSamples;
+    return reading;
+}
+
 bool AudioWorkerHost::isWorkerCommandLine(int argc, const char* const* argv)
 {
     return argc >= 2 && juce::String(argv[1]) == AudioWorkerRequest::kOption;
@@ -67,7 +79,8 @@ bool AudioWorkerHost::isWorkerCommandLine(int argc, const char* const* argv)
 
 AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
                                              const std::function<void(const juce::String&)>& log,
-                                             std::unique_ptr<CMeasureAudio>& driver)
+                                             std::unique_ptr<CMeasureAudio>& driver,
+                                             const std::function<void(const InputLevelReading&)>& onLevel)
 {
     AudioWorkerReply reply;
     int frequency = 0;
@@ -78,6 +91,8 @@ AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
     {
         reply.spectrum.assign(CMeasureAudio::Size16384, 0.0f);
         driver = std::make_unique<CMeasureAudio>();
+        if (request.meterInput && request.playOnly && onLevel)
+            driver->SetLevelSink([&onLevel](const SInputLevel& level) { onLevel(toReading(level)); });
         reply.resultCode = driver->MeasureNoise(eWhiteNoise,
                                                 static_cast<ENoiseChannel>(request.channel),
                                                 CMeasureAudio::Rate44100,
@@ -102,6 +117,7 @@ AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
                      { "blocks", driver != nullptr ? driver->KeptBlocks() : 0 } };
     if (reply.resultCode != 0 || request.playOnly)
         reply.spectrum.clear();
+    reply.answered = true;
     return reply;
 }
 
@@ -141,7 +157,8 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
 
     std::unique_ptr<CMeasureAudio> driver;
     const auto reply = callDriver(
-        request, [&writer](const juce::String& line) { writer.logLine(line.toStdString()); }, driver);
+        request, [&writer](const juce::String& line) { writer.logLine(line.toStdString()); }, driver,
+        [&writer](const InputLevelReading& level) { writer.inputLevel(level); });
     for (const auto& [name, value] : reply.values)
         writer.value(name, value);
     if (! reply.spectrum.empty())

@@ -10,8 +10,10 @@
 
 #include "AudioWorkerReply.h"
 #include "AudioWorkerRequest.h"
+#include "InputLevelReading.h"
 
 class CMeasureAudio;
+struct SInputLevel;
 
 class AudioWorkerHost
 {
@@ -22,10 +24,15 @@ public:
     /** Runs the worker; returns the process's exit status. */
     static int run(int argc, const char* const* argv);
 
+    /** The driver's level of a stretch of input as the worker reports it. */
+    static InputLevelReading toReading(const SInputLevel& level);
+
     /** Makes the request's driver call in this process, passing its log lines to `log`. The
         driver is handed back so that the caller decides when it goes: one whose stream was
-        lost (CMeasureAudio::StreamLost) must never be destroyed. */
+        lost (CMeasureAudio::StreamLost) must never be destroyed. A noise run with
+        request.meterInput hands the input levels it hears to onLevel as they come. */
     static AudioWorkerReply callDriver(const AudioWorkerRequest& request,
                                        const std::function<void(const juce::String&)>& log,
-                                       std::unique_ptr<CMeasureAudio>& driver);
+                                       std::unique_ptr<CMeasureAudio>& driver,
+                                       const std::function<void(const InputLevelReading&)>& onLevel = {});
 };

@@ -8,10 +8,11 @@
 // No worker processes here: the driver call runs on the calling thread, as it once did
 // everywhere, and a lost stream's driver is kept for good.
 AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& request, const LineSink& onLogLine,
-                                         const StopCheck&)
+                                         const StopCheck&, const LevelSink& onLevel)
 {
     std::unique_ptr<CMeasureAudio> driver;
-    auto reply = AudioWorkerHost::callDriver(request, [&](const juce::String& l) { if (onLogLine) onLogLine(l); }, driver);
+    auto reply = AudioWorkerHost::callDriver(request, [&](const juce::String& l) { if (onLogLine) onLogLine(l); }, driver,
+                                             onLevel);
     if (driver != nullptr && driver->StreamLost())
         CMeasureAudio::KeepForever(std::move(driver));
     return reply;
@@ -202,7 +203,7 @@ juce::String describeEnd(int status)
 } // namespace
 
 AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, const LineSink& onLogLine,
-                                         const StopCheck& shouldStop)
+                                         const StopCheck& shouldStop, const LevelSink& onLevel)
 {
     auto log = [&](const juce::String& line) {
         if (onLogLine)
@@ -228,7 +229,7 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, co
         return {};
     }
 
-    AudioWorkerReplyReader reader(onLogLine);
+    AudioWorkerReplyReader reader(onLogLine, onLevel);
     const auto started = now();
     const auto bound = started + static_cast<juce::uint32>(request.boundMs());
     const auto cap = started + static_cast<juce::uint32>(request.capMs());

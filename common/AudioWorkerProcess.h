@@ -9,18 +9,21 @@
 
 #include "AudioWorkerReply.h"
 #include "AudioWorkerRequest.h"
+#include "InputLevelReading.h"
 
 class AudioWorkerProcess
 {
 public:
     using LineSink = std::function<void(const juce::String&)>;
     using StopCheck = std::function<bool()>;
+    using LevelSink = std::function<void(const InputLevelReading&)>;
 
     /** Starts the worker, passes every log line it sends to onLogLine as it comes, and returns
         its reply once it has ended. A worker that cannot be started, crashes, sends nothing
         usable or outlives request.boundMs() fails the run (result code 3) with a log line of
         its own; it is killed if need be, and never outlives this call. When shouldStop turns
-        true the worker is killed at once and the reply says 3. */
+        true the worker is killed at once and the reply says 3. A noise run with
+        request.meterInput passes the input levels it reports to onLevel as they come. */
     static AudioWorkerReply run(const AudioWorkerRequest& request, const LineSink& onLogLine,
-                                const StopCheck& shouldStop);
+                                const StopCheck& shouldStop, const LevelSink& onLevel = {});
 };

@@ -15,6 +15,9 @@ struct AudioWorkerReply
     std::map<std::string, double> values;
     /** The processed spectrum of a successful measurement, else empty. */
     std::vector<float> spectrum;
+    /** True once the driver's result code arrived; false when the worker died, hung, was
+        stopped or sent nothing usable (resultCode then stays 3). */
+    bool answered = false;
 
     int intValue(const std::string& name) const
     {

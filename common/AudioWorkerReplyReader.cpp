@@ -1,5 +1,8 @@
 #include "AudioWorkerReplyReader.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -7,10 +10,30 @@ namespace
 {
 // Far more than any spectrum a run makes; a larger count means a broken stream.
 constexpr size_t kMaxSpectrumValues = 1u << 22;
+// Far longer than any stretch a level covers.
+constexpr double kMaxLevelSeconds = 60.0;
+
+// One number of a level record and the space after it; false unless it is finite and in range.
+bool readNumber(const char*& p, double low, double high, double& out)
+{
+    if (*p == '\0' || std::isspace(static_cast<unsigned char>(*p)))
+        return false;
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (end == p || ! std::isfinite(v) || v < low || v > high)
+        return false;
+    p = end;
+    if (*p == ' ')
+        ++p;
+    else if (*p != '\0')
+        return false;
+    out = v;
+    return true;
+}
 } // namespace
 
-AudioWorkerReplyReader::AudioWorkerReplyReader(LineSink sink)
-    : onLogLine(std::move(sink))
+AudioWorkerReplyReader::AudioWorkerReplyReader(LineSink sink, LevelSink levelSink)
+    : onLogLine(std::move(sink)), onLevel(std::move(levelSink))
 {
 }
 
@@ -79,14 +102,42 @@ bool AudioWorkerReplyReader::takeLine(const std::string& line)
             return true;
         }
 
+        case 'M':
+            return takeLevel(line.substr(2));
+
         case 'R':
             if (body.isEmpty() || ! body.containsOnly("-0123456789"))
                 return false;
             result.resultCode = body.getIntValue();
+            result.answered = true;
             complete = true;
             return true;
 
         default:
             return false;
     }
+}
+
+bool AudioWorkerReplyReader::takeLevel(const std::string& body)
+{
+    InputLevelReading reading;
+    if (body == "none")
+    {
+        reading.inputAvailable = false;
+    }
+    else
+    {
+        // A record written by AudioWorkerReplyWriter::inputLevel, or a broken stream.
+        const char* p = body.c_str();
+        double fullScale = 0.0;
+        if (! readNumber(p, 0.0, kMaxLevelSeconds, reading.seconds) || reading.seconds <= 0.0
+            || ! readNumber(p, 0.0, 1e6, reading.rms) || ! readNumber(p, 0.0, 1e6, reading.peak)
+            || ! readNumber(p, 0.0, 1e9, fullScale) || *p != '\0' || fullScale != std::floor(fullScale)
+            || body.back() == ' ')
+            return false;
+        reading.fullScaleSamples = static_cast<int>(fullScale);
+    }
+    if (onLevel)
+        onLevel(reading);
+    return true;
 }

@@ -4,6 +4,9 @@
 //   L <text>          a log line, passed on at once
 //   V <name> <value>  a named number
 //   S <count>         followed by <count> floats in the machine's own byte order
+//   M <seconds> <rms> <peak> <full-scale samples>
+//                     the input's level over a stretch of a noise run, passed on at once
+//   M none            the noise run plays without an input
 //   R <code>          the result code; always last
 #pragma once
 
@@ -13,13 +16,15 @@
 #include <juce_core/juce_core.h>
 
 #include "AudioWorkerReply.h"
+#include "InputLevelReading.h"
 
 class AudioWorkerReplyReader
 {
 public:
     using LineSink = std::function<void(const juce::String&)>;
+    using LevelSink = std::function<void(const InputLevelReading&)>;
 
-    explicit AudioWorkerReplyReader(LineSink onLogLine);
+    explicit AudioWorkerReplyReader(LineSink onLogLine, LevelSink onLevel = {});
 
     /** Takes the next bytes; false once the stream is malformed (nothing more is read then). */
     bool feed(const char* data, size_t size);
@@ -32,8 +37,10 @@ public:
 
 private:
     bool takeLine(const std::string& line);
+    bool takeLevel(const std::string& body);
 
     LineSink onLogLine;
+    LevelSink onLevel;
     AudioWorkerReply result;
     std::string pending;
     size_t spectrumBytesLeft = 0;

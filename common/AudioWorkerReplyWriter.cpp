@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -46,6 +47,17 @@ bool AudioWorkerReplyWriter::spectrum(const std::vector<float>& values)
 {
     const std::string line = "S " + std::to_string(values.size()) + "\n";
     return writeAll(line.data(), line.size()) && writeAll(values.data(), values.size() * sizeof(float));
+}
+
+bool AudioWorkerReplyWriter::inputLevel(const InputLevelReading& reading)
+{
+    char line[160];
+    if (! reading.inputAvailable)
+        std::snprintf(line, sizeof line, "M none\n");
+    else
+        std::snprintf(line, sizeof line, "M %.9g %.9g %.9g %d\n", reading.seconds, reading.rms, reading.peak,
+                      reading.fullScaleSamples);
+    return writeAll(line, std::strlen(line));
 }
 
 bool AudioWorkerReplyWriter::result(int code)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "InputLevelReading.h"
+
 class AudioWorkerReplyWriter
 {
 public:
@@ -14,6 +16,7 @@ public:
     bool value(const std::string& name, double v);
     bool spectrum(const std::vector<float>& values);
     bool result(int code);
+    bool inputLevel(const InputLevelReading& reading);
 
 private:
     bool writeAll(const void* data, size_t size);

@@ -34,7 +34,8 @@ juce::StringArray AudioWorkerRequest::toArguments() const
              "durationMs=" + juce::String(durationMs),
              "playOnly=" + juce::String(playOnly ? 1 : 0),
              "blocks=" + juce::String(blocks),
-             "parent=" + juce::String(parentPid) };
+             "parent=" + juce::String(parentPid),
+             "meter=" + juce::String(meterInput ? 1 : 0) };
 }
 
 bool AudioWorkerRequest::fromArguments(int argc, const char* const* argv, AudioWorkerRequest& request)
@@ -44,6 +45,7 @@ bool AudioWorkerRequest::fromArguments(int argc, const char* const* argv, AudioW
 
     AudioWorkerRequest r;
     int playOnly = 1;
+    int meter = 0;
     int seen = 0;
     for (int i = 2; i < argc; ++i)
     {
@@ -61,13 +63,16 @@ bool AudioWorkerRequest::fromArguments(int argc, const char* const* argv, AudioW
             ok = readInt(value, CMeasureAudio::kEveryBlock, 1000, r.blocks) && r.blocks != 0;
         else if (key == "parent")
             ok = readInt(value, 1, std::numeric_limits<int>::max(), r.parentPid);
+        else if (key == "meter")
+            ok = readInt(value, 0, 1, meter);
         if (! ok)
             return false;
         ++seen;
     }
-    if (seen != 5)
+    if (seen != 6)
         return false;
     r.playOnly = playOnly != 0;
+    r.meterInput = meter != 0;
     request = r;
     return true;
 }

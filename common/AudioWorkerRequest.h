@@ -14,6 +14,7 @@ struct AudioWorkerRequest
     bool playOnly = true;    // a noise run: nothing captured, nothing analysed
     int blocks = 1;          // capture blocks kept and analysed, or CMeasureAudio::kEveryBlock
     int parentPid = 0;       // the program that started the worker
+    bool meterInput = false; // a noise run that also reports the input's level as it plays
 
     /** The worker's command line after the program's path. */
     juce::StringArray toArguments() const;

@@ -4,8 +4,10 @@
 #include "NoiseGenerator.h"
 #include "QuarvelAudioEngine.h"
 
-LevelTestingThread::LevelTestingThread()
-    : juce::Thread("LevelTestingThread")
+#include <utility>
+
+LevelTestingThread::LevelTestingThread(LevelSink levelSink)
+    : juce::Thread("LevelTestingThread"), onLevel(std::move(levelSink))
 {
     juce::Logger::writeToLog("LevelTestingThread created...");
 }
@@ -25,16 +27,18 @@ void LevelTestingThread::run()
         sendActionMessage(QuarvelAudioEngine::sMeasureNoise);
         juce::Thread::sleep(100);
 
-        // Play only: nothing is captured, the result code and the outputs mean nothing here.
-        // The driver runs in a process of its own (see AudioWorkerProcess).
+        // Play only: nothing is analysed, the result code and the outputs mean nothing here;
+        // the input is only metered. The driver runs in a process of its own (see
+        // AudioWorkerProcess).
         AudioWorkerRequest request;
         request.channel = eBothChannels;
         request.durationMs = 2500;
         request.playOnly = true;
         request.blocks = 1;
+        request.meterInput = static_cast<bool>(onLevel);
         AudioWorkerProcess::run(
             request, [](const juce::String& line) { juce::Logger::writeToLog(line); },
-            [this] { return threadShouldExit(); });
+            [this] { return threadShouldExit(); }, onLevel);
     }
     catch (...)
     {

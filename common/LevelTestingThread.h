@@ -1,15 +1,26 @@
-// One run of test noise on both speakers, so the user can set the playback level.
+// One run of test noise on both speakers, so the user can set the playback level; the
+// microphone's level is metered while it plays.
 #pragma once
 
+#include <functional>
+
 #include <juce_events/juce_events.h>
+
+#include "InputLevelReading.h"
 
 class LevelTestingThread : public juce::Thread,
                            public juce::ActionBroadcaster
 {
 public:
-    LevelTestingThread();
+    using LevelSink = std::function<void(const InputLevelReading&)>;
+
+    /** onLevel hears the microphone's level while the noise plays, on this thread. */
+    explicit LevelTestingThread(LevelSink onLevel = {});
     /** Only for a thread that has ended (see WorkerThreadDeleter). */
     ~LevelTestingThread() override;
 
     void run() override;
+
+private:
+    const LevelSink onLevel;
 };

@@ -158,9 +158,27 @@ void QuarvelAudioEngine::launchTestThread(Speaker speaker)
     juce::Logger::writeToLog("Engine: tests started.");
 }
 
+void QuarvelAudioEngine::addLevelListener(LevelListener* listener)
+{
+    levelListeners.add(listener);
+}
+
+void QuarvelAudioEngine::removeLevelListener(LevelListener* listener)
+{
+    levelListeners.remove(listener);
+}
+
 void QuarvelAudioEngine::launchLevelThread()
 {
-    levelThread.reset(new LevelTestingThread());
+    // The worker thread posts each reading and goes on; one that arrives after the engine has
+    // gone is dropped. Posted in order, they all arrive before the run's "finishMeasure".
+    const juce::WeakReference<QuarvelAudioEngine> self(this);
+    levelThread.reset(new LevelTestingThread([self](const InputLevelReading& reading) {
+        juce::MessageManager::callAsync([self, reading] {
+            if (auto* engine = self.get())
+                engine->levelListeners.call([&reading](LevelListener& l) { l.inputLevelArrived(reading); });
+        });
+    }));
     levelThread->addActionListener(this);
     if (! levelThread->startThread())
     {
@@ -225,7 +243,8 @@ void QuarvelAudioEngine::actionListenerCallback(const juce::String& message)
     if (ended == Run::Test && testThread != nullptr)
     {
         juce::Logger::writeToLog("Engine: stopping test thread.");
-        resultsValid = testThread->getResultCode() == 0;
+        lastTestResultCode = testThread->getResultCode();
+        resultsValid = lastTestResultCode == 0;
         testThread->signalThreadShouldExit();
     }
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <juce_events/juce_events.h>
 
+#include "InputLevelReading.h"
 #include "SpeakerSetting.h"
 #include "WorkerThreadDeleter.h"
 
@@ -28,6 +29,18 @@ public:
     static const juce::String sMeasureNoise;       // "MEASURING OUTPUT LEVEL..."
     static const juce::String sFinishAudio;        // "finishMeasure"
 
+    /** The result code of a measurement whose audio process gave none: it died, hung, was
+        stopped or sent nothing usable. The driver's own codes are 0 and up. */
+    static constexpr int kRunFailed = -1;
+
+    /** Hears the microphone's level while test noise plays, on the message thread. */
+    class LevelListener
+    {
+    public:
+        virtual ~LevelListener() = default;
+        virtual void inputLevelArrived(const InputLevelReading& reading) = 0;
+    };
+
     /** The one engine, created on first use. Message thread only. */
     static QuarvelAudioEngine* getInstance();
     /** Deletes the engine (waiting, bounded, for a running worker). Message thread only. */
@@ -42,6 +55,13 @@ public:
     /** True only after a measurement that ended with result code 0; settled when its
         "finishMeasure" is relayed. */
     bool hasValidTestResults() const;
+    /** The result code of the last measurement whose "finishMeasure" was relayed: 0, the
+        driver's code, or kRunFailed; 0 before the first. */
+    int getLastTestResultCode() const { return lastTestResultCode; }
+
+    /** Level readings of noise runs arrive before the run's "finishMeasure". */
+    void addLevelListener(LevelListener* listener);
+    void removeLevelListener(LevelListener* listener);
 
     /** Runs play one after another in the order they were asked for, and each ends with
         exactly one relayed "finishMeasure", a failed run too. */
@@ -94,6 +114,9 @@ private:
     Run running = Run::None;
     std::deque<Request> queued;
     bool resultsValid = false;
+    int lastTestResultCode = 0;
+    juce::ListenerList<LevelListener> levelListeners;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QuarvelAudioEngine)
     JUCE_DECLARE_NON_COPYABLE(QuarvelAudioEngine)
 };

@@ -184,6 +184,7 @@ void QuarvelStateMachine::awaitRun(Run run)
 {
     awaitedRuns.push_back(run);
     QuarvelAudioEngine::getInstance()->addActionListener(this);
+    QuarvelAudioEngine::getInstance()->addLevelListener(this);
 }
 
 void QuarvelStateMachine::testAudioLevels()
@@ -216,6 +217,11 @@ void QuarvelStateMachine::noiseRunEnded()
         getStepFive()->endingNoise();
 }
 
+void QuarvelStateMachine::inputLevelArrived(const InputLevelReading& reading)
+{
+    getStepFive()->showInputLevel(reading);
+}
+
 void QuarvelStateMachine::actionListenerCallback(const juce::String& message)
 {
     if (message != QuarvelAudioEngine::sFinishAudio || awaitedRuns.empty())
@@ -224,7 +230,10 @@ void QuarvelStateMachine::actionListenerCallback(const juce::String& message)
     const Run ended = awaitedRuns.front();
     awaitedRuns.pop_front();
     if (awaitedRuns.empty())
+    {
         QuarvelAudioEngine::getInstance()->removeActionListener(this);
+        QuarvelAudioEngine::getInstance()->removeLevelListener(this);
+    }
 
     // A screen that started a run is unlocked by its end wherever the wizard is by then;
     // otherwise it would stay locked for good.

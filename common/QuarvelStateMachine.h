@@ -9,6 +9,7 @@
 #include <memory>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "QuarvelAudioEngine.h"
 #include "StateDelegator.h"
 
 class PicturePreloader;
@@ -22,6 +23,7 @@ class StepSix;
 
 class QuarvelStateMachine : public juce::ActionBroadcaster,
                             public juce::ActionListener,
+                            public QuarvelAudioEngine::LevelListener,
                             public StateDelegate,
                             private juce::Timer
 {
@@ -41,6 +43,8 @@ public:
     void testAudioLevels();
 
     void actionListenerCallback(const juce::String& message) override;
+    /** The microphone's level while the noise plays goes to the noise step's meter. */
+    void inputLevelArrived(const InputLevelReading& reading) override;
 
     /** What Next on the last screen calls to end the program; the application's quit unless
         replaced (tests must not stop their own message loop). */

@@ -1,4 +1,5 @@
 #include "StepFive.h"
+#include "LevelMeter.h"
 #include "SpeakerMeasureProgress.h"
 
 #include "ImageButtons.h"
@@ -23,6 +24,9 @@ StepFive::StepFive()
 
     measureProgress = std::make_unique<SpeakerMeasureProgress> ("NOISE MEASUREMENT");
     addAndMakeVisible (*measureProgress);
+
+    levelMeter = std::make_unique<LevelMeter>();
+    addAndMakeVisible (*levelMeter);
 
     background = picture (step_5_png, step_5_pngSize);
 
@@ -50,6 +54,7 @@ void StepFive::resized()
     backButton->setBounds (800, 704, 95, 24);
     noiseButton->setBounds (590, 293, 256, 49);
     measureProgress->setBounds (33, 287, 560, 208);
+    levelMeter->setBounds (36, 625, 548, 64);
 }
 
 void StepFive::buttonClicked (juce::Button* b)
@@ -78,6 +83,8 @@ void StepFive::beginningNoise()
     playingNoise = true;
     nextButton->setEnabled (false);
     backButton->setEnabled (false);
+    // Back-to-back runs keep the meter going: its hold and silence times span them.
+    levelMeter->setActive (true);
 }
 
 void StepFive::endingNoise()
@@ -85,4 +92,10 @@ void StepFive::endingNoise()
     playingNoise = false;
     nextButton->setEnabled (true);
     backButton->setEnabled (true);
+    levelMeter->setActive (false);
+}
+
+void StepFive::showInputLevel (const InputLevelReading& reading)
+{
+    levelMeter->addReading (reading);
 }

@@ -4,8 +4,10 @@
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "InputLevelReading.h"
 #include "StateDelegator.h"
 
+class LevelMeter;
 class SpeakerMeasureProgress;
 
 class StepFive : public juce::Component,
@@ -23,14 +25,17 @@ public:
     bool isPlayingNoise() const;
     /** Stores the flag only. */
     void setIsPlayingNoise (bool isPlaying);
-    /** Noise switched on: Next and Back are locked until endingNoise(). */
+    /** Noise switched on: Next and Back are locked and the meter is live until endingNoise(). */
     void beginningNoise();
     void endingNoise();
+    /** The microphone's level while the noise plays. */
+    void showInputLevel (const InputLevelReading& reading);
 
     juce::ImageButton* getNextButton() const noexcept { return nextButton.get(); }
     juce::ImageButton* getBackButton() const noexcept { return backButton.get(); }
     juce::ImageButton* getNoiseButton() const noexcept { return noiseButton.get(); }
     SpeakerMeasureProgress* getMeasureProgress() const noexcept { return measureProgress.get(); }
+    LevelMeter* getLevelMeter() const noexcept { return levelMeter.get(); }
 
     static const char* step_5_png;
     static const int step_5_pngSize;
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<juce::ImageButton> backButton;
     std::unique_ptr<juce::ImageButton> noiseButton;
     std::unique_ptr<SpeakerMeasureProgress> measureProgress;
+    std::unique_ptr<LevelMeter> levelMeter;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepFive)

@@ -1,6 +1,7 @@
 #include "StepSix.h"
 #include "EQCalculatorPopup.h"
 #include "GraphView.h"
+#include "MeasurementFailureBanner.h"
 #include "ProgressSlider.h"
 #include "QuarvelAudioEngine.h"
 #include "SuggestionBanner.h"
@@ -69,6 +70,9 @@ StepSix::StepSix()
     // Under the graph, between the EQ Calculator and Back buttons; shown only with a suggestion.
     suggestionBanner = std::make_unique<SuggestionBanner>();
     addChildComponent (*suggestionBanner);
+    // In the same place, after a failed measurement.
+    failureBanner = std::make_unique<MeasurementFailureBanner>();
+    addChildComponent (*failureBanner);
 
     background = picture (step6_png, step6_pngSize);
 
@@ -116,6 +120,7 @@ void StepSix::resized()
     bothProgress->setBounds (358, 454, 281, 9);
     eqCalculatorButton->setBounds (22, 704, 95, 24);
     suggestionBanner->setBounds (128, 696, 664, 34);
+    failureBanner->setBounds (128, 696, 664, 34);
 }
 
 void StepSix::enteringState()
@@ -172,6 +177,7 @@ void StepSix::beginningAnalysis()
 
     graphView->refresh (false, nullptr, nullptr);
     suggestionBanner->clear();
+    failureBanner->clear();
     resultsValid = false;
 }
 
@@ -193,9 +199,20 @@ void StepSix::endingAnalysis()
     graphView->refresh (resultsValid, results, &freqs);
 
     if (resultsValid && results != nullptr)
+    {
+        failureBanner->clear();
         suggestionBanner->showSuggestion (SuggestionBanner::suggestionIn (*results), results->speaker());
+    }
     else
-        suggestionBanner->clear();
+    {
+        showMeasurementFailure (engine->getLastTestResultCode());
+    }
 
     repaint();
+}
+
+void StepSix::showMeasurementFailure (int resultCode)
+{
+    suggestionBanner->clear();
+    failureBanner->showFailure (resultCode);
 }

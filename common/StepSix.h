@@ -9,6 +9,7 @@
 class ProgressSlider;
 class GraphView;
 class SuggestionBanner;
+class MeasurementFailureBanner;
 
 class StepSix : public juce::Component,
                 public juce::Button::Listener,
@@ -30,8 +31,12 @@ public:
 
     /** A measurement is about to start: lock the controls and drop the current curve. */
     void beginningAnalysis();
-    /** The measurement has ended: unlock and show its result and suggested setting, if it is valid. */
+    /** The measurement has ended: unlock and show its result and suggested setting if it is
+        valid, else why it failed. */
     void endingAnalysis();
+    /** Says why a measurement with this result code failed, under the graph, until the next
+        measurement starts; 0 says nothing. */
+    void showMeasurementFailure (int resultCode);
 
     bool areResultsValid() const noexcept { return resultsValid; }
     juce::ImageButton* getFinishButton() const noexcept { return finishButton.get(); }
@@ -47,6 +52,7 @@ public:
     GraphView* getGraphView() const noexcept { return graphView.get(); }
     juce::ImageButton* getEqCalculatorButton() const noexcept { return eqCalculatorButton.get(); }
     SuggestionBanner* getSuggestionBanner() const noexcept { return suggestionBanner.get(); }
+    MeasurementFailureBanner* getFailureBanner() const noexcept { return failureBanner.get(); }
 
     static const char* step6_png;
     static const int step6_pngSize;
@@ -100,6 +106,7 @@ private:
     std::unique_ptr<ProgressSlider> bothProgress;
     std::unique_ptr<juce::ImageButton> eqCalculatorButton;
     std::unique_ptr<SuggestionBanner> suggestionBanner;
+    std::unique_ptr<MeasurementFailureBanner> failureBanner;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepSix)

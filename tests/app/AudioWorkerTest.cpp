@@ -123,6 +123,23 @@ TEST(AudioWorkerReplyTest, BrokenStreamsAreRefused)
         "S 99999999999\n",     // far too many values
         "R\n",                 // no code
         "R 0\nL after the end\n",
+        // level records: only what AudioWorkerReplyWriter::inputLevel writes
+        "M\n",
+        "M \n",
+        "M nothing\n",
+        "M 0.1 0.2 0.3\n",
+        "M 0.1 0.2 0.3 4 5\n",
+        "M 0.1 0.2 0.3 4 \n",
+        "M 0.1  0.2 0.3 4\n",
+        "M 0.1 0.2 0.3 1.5\n",
+        "M 0.1 0.2 0.3 x\n",
+        "M 0.1 -0.2 0.3 0\n",
+        "M 0 0.2 0.3 0\n",
+        "M 100 0.2 0.3 0\n",
+        "M nan 0.2 0.3 0\n",
+        "M 0.1 inf 0.3 0\n",
+        "M 0.1 0.2 0.3 -1\n",
+        "M 0.1,0.2,0.3,4\n",
     };
     for (const char* text : broken)
     {
@@ -133,12 +150,74 @@ TEST(AudioWorkerReplyTest, BrokenStreamsAreRefused)
     }
 }
 
+// Level records come through whole wherever the pipe splits them, each passed on at once and in
+// order, among the other records.
+TEST(AudioWorkerReplyTest, LevelRecordsArePassedOnAsTheyCome)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    InputLevelReading loud;
+    loud.seconds = 0.092879818594104306;
+    loud.rms = 0.5;
+    loud.peak = 1.0625;
+    loud.fullScaleSamples = 17;
+    InputLevelReading quiet;
+    quiet.seconds = 0.1;
+    quiet.rms = 1.5e-7;
+    quiet.peak = 0.0;
+    InputLevelReading none;
+    none.inputAvailable = false;
+    {
+        AudioWorkerReplyWriter writer(fds[1]);
+        EXPECT_TRUE(writer.inputLevel(none));
+        EXPECT_TRUE(writer.logLine("between"));
+        EXPECT_TRUE(writer.inputLevel(loud));
+        EXPECT_TRUE(writer.inputLevel(quiet));
+        EXPECT_TRUE(writer.result(0));
+        close(fds[1]);
+    }
+    std::string bytes;
+    char b[4096];
+    ssize_t n;
+    while ((n = read(fds[0], b, sizeof b)) > 0)
+        bytes.append(b, static_cast<size_t>(n));
+    close(fds[0]);
+
+    for (size_t piece : { (size_t) 1, (size_t) 5, bytes.size() })
+    {
+        SCOPED_TRACE(piece);
+        juce::StringArray order;
+        std::vector<InputLevelReading> heard;
+        AudioWorkerReplyReader reader([&](const juce::String& l) { order.add(l); },
+                                      [&](const InputLevelReading& r) {
+                                          heard.push_back(r);
+                                          order.add("level");
+                                      });
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            ASSERT_TRUE(reader.feed(bytes.data() + at, std::min(piece, bytes.size() - at)));
+        EXPECT_TRUE(reader.isComplete());
+        EXPECT_EQ(order, juce::StringArray({ "level", "between", "level", "level" }));
+        ASSERT_EQ(heard.size(), 3u);
+        EXPECT_FALSE(heard[0].inputAvailable);
+        for (size_t i : { (size_t) 1, (size_t) 2 })
+        {
+            const auto& sent = i == 1 ? loud : quiet;
+            EXPECT_TRUE(heard[i].inputAvailable);
+            EXPECT_NEAR(heard[i].seconds, sent.seconds, 1e-9 * sent.seconds);
+            EXPECT_NEAR(heard[i].rms, sent.rms, 1e-8 * sent.rms);
+            EXPECT_EQ(heard[i].peak, sent.peak);
+            EXPECT_EQ(heard[i].fullScaleSamples, sent.fullScaleSamples);
+        }
+    }
+}
+
 TEST(AudioWorkerRequestTest, CommandLineRoundTripAndBadOnesRefused)
 {
     AudioWorkerRequest sent = measurement(1234);
     sent.channel = 2;
     sent.blocks = 10;
     sent.parentPid = 4321;
+    sent.meterInput = true;
     std::vector<std::string> args { "program" };
     for (const auto& a : sent.toArguments())
         args.push_back(a.toStdString());
@@ -153,6 +232,7 @@ TEST(AudioWorkerRequestTest, CommandLineRoundTripAndBadOnesRefused)
     EXPECT_FALSE(got.playOnly);
     EXPECT_EQ(got.blocks, 10);
     EXPECT_EQ(got.parentPid, 4321);
+    EXPECT_TRUE(got.meterInput);
 
     for (size_t drop = 1; drop < argv.size(); ++drop)
     {
@@ -160,7 +240,7 @@ TEST(AudioWorkerRequestTest, CommandLineRoundTripAndBadOnesRefused)
         fewer.erase(fewer.begin() + (long) drop);
         EXPECT_FALSE(AudioWorkerRequest::fromArguments((int) fewer.size(), fewer.data(), got)) << "without " << argv[drop];
     }
-    for (const char* bad : { "channel=4", "channel=x", "durationMs=0", "blocks=", "playOnly=2", "colour=3" })
+    for (const char* bad : { "channel=4", "channel=x", "durationMs=0", "blocks=", "playOnly=2", "meter=2", "colour=3" })
     {
         auto changed = argv;
         changed[2] = bad;
@@ -179,6 +259,7 @@ TEST_F(AudioWorkerTest, DriverRunsInTheWorker)
         request.playOnly = playOnly;
         const auto reply = run(request);
         EXPECT_EQ(reply.resultCode, CMeasureAudio::kAudioFailed) << lines.joinIntoString("|");
+        EXPECT_TRUE(reply.answered);
         EXPECT_TRUE(reply.spectrum.empty());
         EXPECT_EQ(reply.values.count("frequency"), 1u);
         EXPECT_TRUE(lines.isEmpty()) << lines.joinIntoString("|");
@@ -216,6 +297,7 @@ TEST_F(AudioWorkerTest, EveryWayAWorkerGoesWrong)
             stop = [t0] { return juce::Time::getMillisecondCounter() - t0 > 300; };
         const auto reply = run(measurement(1), c.faults, stop);
         EXPECT_EQ(reply.resultCode, c.code) << lines.joinIntoString("|");
+        EXPECT_EQ(reply.answered, c.line == nullptr) << "only the worker that got to answer says so";
         if (c.line != nullptr)
             EXPECT_EQ(lines, juce::StringArray(c.line));
         else

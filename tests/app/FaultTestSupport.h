@@ -167,6 +167,7 @@ protected:
         // A run still going must not call back into a deleted machine.
         auto* engine = QuarvelAudioEngine::getInstance();
         engine->removeActionListener(machine.get());
+        engine->removeLevelListener(machine.get());
         pumpUntil([engine] { return ! engine->isTesting() && ! engine->isLevelTesting(); }, 30000);
         QuarvelAudioEngine::quit();
         machine.reset();

@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
+#include "InputLevelMeter.h"
+#include "LevelMeter.h"
 #include "QuarvelAudioEngine.h"
+#include "QuarvelStateMachine.h"
 #include "SkipOrFail.h"
+#include "StepFive.h"
 
 using quarveltest::CollectingLogger;
 using quarveltest::inOrder;
@@ -317,6 +321,159 @@ TEST_F(EngineAudioTest, NoiseRunsBackToBack)
     EXPECT_EQ(recorder.finishes, 3);
     EXPECT_FALSE(engine->isLevelTesting());
     EXPECT_FALSE(engine->isTesting());
+}
+
+// What a noise run's meter heard, in order, and whether any of it came after the run's end.
+struct HeardLevels : QuarvelAudioEngine::LevelListener
+{
+    explicit HeardLevels(const MessageRecorder& r) : recorder(r) {}
+
+    void inputLevelArrived(const InputLevelReading& reading) override
+    {
+        readings.push_back(reading);
+        lateOnes += recorder.finishes > 0 ? 1 : 0;
+    }
+
+    double seconds() const
+    {
+        double total = 0.0;
+        for (const auto& r : readings)
+            total += r.seconds;
+        return total;
+    }
+
+    // The level of everything heard: energy over time, as a meter averages.
+    double averageDb() const
+    {
+        double energy = 0.0;
+        for (const auto& r : readings)
+            energy += r.seconds * r.rms * r.rms;
+        return InputLevelMeter::toDb(std::sqrt(energy / seconds()));
+    }
+
+    double peakDb() const
+    {
+        double peak = 0.0;
+        for (const auto& r : readings)
+            peak = std::max(peak, r.peak);
+        return InputLevelMeter::toDb(peak);
+    }
+
+    InputLevelMeter::Warning warning() const
+    {
+        InputLevelMeter meter;
+        for (const auto& r : readings)
+            meter.add(r);
+        return meter.warning();
+    }
+
+    const MessageRecorder& recorder;
+    std::vector<InputLevelReading> readings;
+    int lateOnes = 0;
+};
+
+// A noise run meters what comes back through the loop while it plays. Each speaker plays its own
+// white noise, uniform in [-1, 1): RMS 1/sqrt(3). The loop adds the two at the microphone, so it
+// hears sqrt(2/3) RMS, -1.76 dBFS, whose peak nears twice full scale; the microphone's gain moves
+// all of it, and with the microphone off the meter hears nothing.
+TEST_F(EngineAudioTest, NoiseRunMetersTheLoopedNoise)
+{
+    using W = InputLevelMeter::Warning;
+    const double noiseDb = 20.0 * std::log10(std::sqrt(2.0 / 3.0));
+    struct Case
+    {
+        const char* what;
+        const char* rigCommand;
+        const char* rigArgs;
+        double averageDb;   // NAN: nothing heard
+        double peakLowDb, peakHighDb;
+        W warning;
+    };
+    const Case cases[] = {
+        { "microphone at -20 dB", "micgain", "-20", noiseDb - 20.0, -16.0, 20.0 * std::log10(0.2) + 0.01, W::None },
+        { "microphone at 0 dB", "micgain", "0", noiseDb, 0.0, 6.03, W::Clipping },
+        { "microphone off", "mic", "off", NAN, InputLevelMeter::kFloorDb, InputLevelMeter::kFloorDb, W::Silent },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(rig("reset"));
+        ASSERT_TRUE(rig(c.rigCommand, c.rigArgs));
+        restart();
+        HeardLevels heard(recorder);
+        engine->addLevelListener(&heard);
+        engine->startLevelTests();
+        const bool ended = pumpUntil([&] { return recorder.finishes > 0; }, kRunTimeoutMs);
+        quarveltest::pumpFor(200);
+        engine->removeLevelListener(&heard);
+        ASSERT_TRUE(ended) << joined(logger.lines());
+
+        EXPECT_EQ(heard.lateOnes, 0) << "a level arrived after the run's end";
+        // 2.5 s of noise, reported about every 100 ms.
+        EXPECT_GE(heard.readings.size(), 15u);
+        EXPECT_GT(heard.seconds(), 2.0);
+        EXPECT_LT(heard.seconds(), 3.2);
+        for (const auto& r : heard.readings)
+        {
+            ASSERT_TRUE(r.inputAvailable);
+            ASSERT_GT(r.seconds, 0.0);
+            ASSERT_LT(r.seconds, 0.5) << "levels came in too seldom";
+        }
+        if (std::isnan(c.averageDb))
+            EXPECT_LE(heard.averageDb(), InputLevelMeter::kFloorDb);
+        else
+            EXPECT_NEAR(heard.averageDb(), c.averageDb, 1.5);
+        EXPECT_GE(heard.peakDb(), c.peakLowDb);
+        EXPECT_LE(heard.peakDb(), c.peakHighDb);
+        EXPECT_EQ(heard.warning(), c.warning);
+        RecordProperty(std::string("average_db_") + c.rigArgs, std::to_string(heard.averageDb()));
+    }
+}
+
+// The noise step's meter on the real loop: live while the noise plays, with the level the loop
+// gives, warning once the microphone goes quiet, and idle again once the noise is off.
+TEST_F(EngineAudioTest, NoiseStepMeterFollowsTheMicrophone)
+{
+    ASSERT_TRUE(rig("micgain", "-20"));
+    QuarvelStateMachine machine;
+    machine.setQuitFunction([] {});
+    // Whatever happens below, nothing may reach the machine once it is gone.
+    struct Unlisten
+    {
+        QuarvelAudioEngine* engine;
+        QuarvelStateMachine* machine;
+        ~Unlisten()
+        {
+            engine->removeActionListener(machine);
+            engine->removeLevelListener(machine);
+        }
+    } unlisten { engine, &machine };
+    while (machine.getState() < 5)
+        machine.handleStateAction(Next);
+    auto* five = machine.getStepFive();
+    auto* meter = five->getLevelMeter();
+    EXPECT_FALSE(meter->isActive());
+
+    five->getNoiseButton()->triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return meter->getLevels().hasReading(); }, 10000)) << joined(logger.lines());
+    EXPECT_TRUE(meter->isActive());
+    // The loop's latency comes first, as silence; the average settles once the noise fills it.
+    const double expectedDb = 20.0 * std::log10(std::sqrt(2.0 / 3.0)) - 20.0;
+    pumpUntil([&] { return std::abs(meter->getLevels().averageDb() - expectedDb) < 1.5; }, 2000);
+    EXPECT_NEAR(meter->getLevels().averageDb(), expectedDb, 1.5);
+    EXPECT_TRUE(meter->getReadout().startsWith("Peak -1")) << meter->getReadout();
+    EXPECT_TRUE(meter->getWarningText().isEmpty()) << meter->getWarningText();
+
+    ASSERT_TRUE(rig("mic", "off"));
+    EXPECT_TRUE(pumpUntil([&] { return meter->getLevels().isSilent(); }, 8000))
+        << "no silence warning; average " << meter->getLevels().averageDb();
+    EXPECT_EQ(meter->getWarningText(), "No signal from the microphone. Check the cable, phantom power and the input gain.");
+
+    five->getNoiseButton()->triggerClick();
+    ASSERT_TRUE(pumpUntil([five] { return five->getNextButton()->isEnabled(); }, 15000));
+    EXPECT_FALSE(meter->isActive());
+    EXPECT_TRUE(meter->getReadout().isEmpty());
+    EXPECT_TRUE(meter->getWarningText().isEmpty());
 }
 
 // Noise switched off and on again while a run still plays: the next run starts when this one

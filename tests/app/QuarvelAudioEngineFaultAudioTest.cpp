@@ -17,6 +17,8 @@
 #include "EngineTestSupport.h"
 #include "FaultTestSupport.h"
 #include "GraphView.h"
+#include "MeasureAudio.h"
+#include "MeasurementFailureBanner.h"
 #include "SkipOrFail.h"
 #include "StepFive.h"
 #include "StepSix.h"
@@ -145,6 +147,20 @@ protected:
         EXPECT_TRUE(graph->createCurvePath(GraphView::CurrentCurve).isEmpty());
     }
 
+    // The failed run's code reached the screen, which says why under the graph.
+    void expectFailureLine(int code)
+    {
+        auto* line = machine->getStepSix()->getFailureBanner();
+        EXPECT_EQ(QuarvelAudioEngine::getInstance()->getLastTestResultCode(), code);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->getText(), MeasurementFailureBanner::describe(code));
+    }
+
+    void expectNoFailureLine()
+    {
+        EXPECT_FALSE(machine->getStepSix()->getFailureBanner()->isVisible());
+    }
+
     // Waits until the run's stream plays on the server, lets it play a little, then takes the
     // server away.
     void killServerWhilePlaying(int sig)
@@ -180,6 +196,7 @@ TEST_F(FaultAudioTest, SilentMicrophoneGivesNoCurve)
     ASSERT_TRUE(rig->setMicrophone(false));
     measure();
     expectNoCurrentCurve();
+    expectFailureLine(CMeasureAudio::kNoValidSpectrum);
     EXPECT_TRUE(graph->shouldDrawCurve(GraphView::HeldCurve));
     const juce::Path held = graph->createCurvePath(GraphView::HeldCurve);
     EXPECT_FALSE(held.isEmpty());
@@ -197,6 +214,7 @@ TEST_F(FaultAudioTest, SilentMicrophoneGivesNoCurve)
     ASSERT_TRUE(rig->setMicrophone(true));
     measure();
     EXPECT_TRUE(QuarvelAudioEngine::getInstance()->hasValidTestResults());
+    expectNoFailureLine();
     EXPECT_TRUE(graph->shouldDrawCurve(GraphView::CurrentCurve));
     EXPECT_TRUE(pathIsFinite(graph->createCurvePath(GraphView::CurrentCurve)));
 }
@@ -226,6 +244,7 @@ TEST_F(FaultAudioTest, ServerCrashDuringAMeasurement)
     const auto endedAfter = juce::Time::getMillisecondCounter() - killedAt;
     EXPECT_LT(endedAfter, 5000u);
     expectNoCurrentCurve();
+    expectFailureLine(CMeasureAudio::kStreamError);
     EXPECT_TRUE(graph->shouldDrawCurve(GraphView::HeldCurve));
     EXPECT_EQ(graph->createCurvePath(GraphView::HeldCurve).toString(), held.toString());
     std::vector<float> after(16384);
@@ -244,6 +263,7 @@ TEST_F(FaultAudioTest, ServerCrashDuringAMeasurement)
     measure();
     const auto recovered = juce::Time::getMillisecondCounter() - t0;
     expectGoodCurve();
+    expectNoFailureLine();
     EXPECT_TRUE(graph->shouldDrawCurve(GraphView::HeldCurve));
 
     // Quitting waits for nothing.
@@ -296,10 +316,12 @@ TEST_F(FaultAudioTest, AbortingAudioProcessFailsOnlyItsRun)
     const auto failedAfter = juce::Time::getMillisecondCounter() - t0;
     unsetenv("QUARVEL_TEST_FAULTS");
     expectNoCurrentCurve();
+    expectFailureLine(QuarvelAudioEngine::kRunFailed);
     EXPECT_TRUE(logger.contains("The audio process ended abnormally (signal 6)."));
     EXPECT_LT(failedAfter, 5000u);
 
     measure();
+    expectNoFailureLine();
     expectGoodCurve();
     RecordProperty("failed_after_ms", (int) failedAfter);
 }

@@ -11,6 +11,8 @@
 #include "EngineTestSupport.h"
 #include "FaultTestSupport.h"
 #include "GraphView.h"
+#include "MeasurementFailureBanner.h"
+#include "MeasureAudio.h"
 #include "ProgressSlider.h"
 #include "StepFive.h"
 #include "StepSix.h"
@@ -163,4 +165,8 @@ TEST_F(NoServerTest, ResultsScreenUnlocksAndShowsNoCurve)
     EXPECT_TRUE(six->getBackButton()->isEnabled());
     EXPECT_FALSE(six->getLeftProgress()->isVisible());
     EXPECT_EQ(machine->getState(), 6);
+    // The driver's code came through to the screen, which says what to check.
+    EXPECT_EQ(QuarvelAudioEngine::getInstance()->getLastTestResultCode(), CMeasureAudio::kAudioFailed);
+    EXPECT_TRUE(six->getFailureBanner()->isVisible());
+    EXPECT_EQ(six->getFailureBanner()->getText(), MeasurementFailureBanner::describe(CMeasureAudio::kAudioFailed));
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "LevelMeter.h"
 #include "MessageLoop.h"
 #include "ScreenTestSupport.h"
 #include "SpeakerMeasureProgress.h"
@@ -103,4 +104,61 @@ TEST (StepFive, NavigationIsLockedWhileTheNoiseRuns)
     click (screen.getNextButton());
     click (screen.getBackButton());
     EXPECT_EQ (recorder.actions, (std::vector<StateAction> { Measure, Next, Back }));
+}
+
+namespace
+{
+InputLevelReading reading (double seconds, double rms, double peak, int fullScale = 0)
+{
+    InputLevelReading r;
+    r.seconds = seconds;
+    r.rms = rms;
+    r.peak = peak;
+    r.fullScaleSamples = fullScale;
+    return r;
+}
+} // namespace
+
+TEST (StepFive, MeterIsLiveOnlyWhileTheNoisePlays)
+{
+    StepFive screen;
+    auto* meter = screen.getLevelMeter();
+    EXPECT_FALSE (meter->isActive());
+    screen.showInputLevel (reading (0.1, 0.5, 0.5));
+    EXPECT_FALSE (meter->getLevels().hasReading()) << "an idle meter ignores readings";
+    EXPECT_TRUE (meter->getReadout().isEmpty());
+
+    screen.beginningNoise();
+    EXPECT_TRUE (meter->isActive());
+    EXPECT_TRUE (meter->getReadout().isEmpty()) << "nothing heard yet";
+    // RMS 0.0625 is -24.08 dBFS, peak 0.2427 is -12.30 dBFS.
+    screen.showInputLevel (reading (0.1, 0.0625, 0.2427));
+    EXPECT_EQ (meter->getReadout(), "Peak -12.3 dBFS  Avg -24.1 dBFS");
+    EXPECT_TRUE (meter->getWarningText().isEmpty());
+
+    // The next run of the same noise carries on with the same meter.
+    screen.beginningNoise();
+    EXPECT_EQ (meter->getReadout(), "Peak -12.3 dBFS  Avg -24.1 dBFS");
+
+    // Silence for a second warns, once the 0.3 s average has fallen; so do clipping and a
+    // missing input.
+    for (int i = 0; i < 14; ++i)
+        screen.showInputLevel (reading (0.1, 0.0, 0.0));
+    EXPECT_EQ (meter->getWarningText(), "No signal from the microphone. Check the cable, phantom power and the input gain.");
+    EXPECT_EQ (meter->getReadout(), "Peak -inf dBFS  Avg -inf dBFS");
+    screen.showInputLevel (reading (0.1, 0.7, 1.0, 3));
+    EXPECT_EQ (meter->getWarningText(), "The microphone input is clipping. Turn the input gain down.");
+    InputLevelReading none;
+    none.inputAvailable = false;
+    screen.showInputLevel (none);
+    EXPECT_EQ (meter->getWarningText(), "No input device found: the noise plays, but the microphone cannot be metered.");
+    EXPECT_TRUE (meter->getReadout().isEmpty());
+
+    screen.endingNoise();
+    EXPECT_FALSE (meter->isActive());
+    EXPECT_TRUE (meter->getReadout().isEmpty());
+    EXPECT_TRUE (meter->getWarningText().isEmpty());
+
+    screen.beginningNoise();
+    EXPECT_FALSE (meter->getLevels().hasReading()) << "noise switched on again starts afresh";
 }

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "GraphView.h"
+#include "MeasurementFailureBanner.h"
 #include "MessageLoop.h"
+#include "QuarvelSkin.h"
 #include "ScreenTestSupport.h"
 #include "ProgressSlider.h"
 #include "QuarvelAudioEngine.h"
@@ -74,6 +76,7 @@ TEST_F (StepSixTest, ChildrenSitInTheirPlacesInZOrder)
         { screen.getBothProgress(), "ProgressSlider", { 358, 454, 281, 9 }, nullptr, nullptr },
         { screen.getEqCalculatorButton(), "EQ Calculator", { 22, 704, 95, 24 }, "Open the EQ Calculator...", "new button" },
         { screen.getSuggestionBanner(), "Suggestion", { 128, 696, 664, 34 }, nullptr, nullptr },
+        { screen.getFailureBanner(), "Measurement failure", { 128, 696, 664, 34 }, nullptr, nullptr },
     };
     ASSERT_EQ (screen.getNumChildComponents(), (int) children.size());
     for (size_t i = 0; i < children.size(); ++i)
@@ -248,7 +251,8 @@ TEST_F (StepSixTest, SuggestionShowsOnlyBetweenAMeasurementAndTheNextStartCoveri
     EXPECT_TRUE (banner->isVisible());
     for (auto* other : screen.getChildren())
     {
-        if (other == banner)
+        // The failure line takes the same place, never at the same time.
+        if (other == banner || other == screen.getFailureBanner())
             continue;
         EXPECT_FALSE (banner->getBounds().intersects (other->getBounds())) << other->getName();
     }
@@ -263,6 +267,48 @@ TEST_F (StepSixTest, SuggestionShowsOnlyBetweenAMeasurementAndTheNextStartCoveri
     ASSERT_FALSE (QuarvelAudioEngine::getInstance()->hasValidTestResults());
     screen.endingAnalysis();
     EXPECT_FALSE (banner->isVisible());
+}
+
+TEST_F (StepSixTest, FailureLineSaysWhyUntilTheNextMeasurementStarts)
+{
+    auto* line = screen.getFailureBanner();
+    EXPECT_FALSE (line->isVisible()) << "nothing before any measurement";
+
+    const juce::String noDevice ("No audio output or input device found. Connect your audio interface and measure again.");
+    const juce::String deviceFailed ("The audio device failed or was disconnected. Check its connection and measure again.");
+    const juce::String noSignal ("No usable signal from the microphone. Check the cable, phantom power and the input gain.");
+    const juce::String other ("The measurement could not be completed. Please measure again.");
+    struct Case
+    {
+        int code;
+        juce::String text;
+    };
+    const Case cases[] = {
+        { 1, noDevice }, { 3, deviceFailed }, { 4, deviceFailed }, { 6, noSignal },
+        { 2, other }, { 5, other }, { QuarvelAudioEngine::kRunFailed, other },
+    };
+    SSuggestion s;
+    s.setting.frequencyHz = 80;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.code);
+        screen.getSuggestionBanner()->showSuggestion (s, 0);
+        screen.showMeasurementFailure (c.code);
+        EXPECT_TRUE (line->isVisible());
+        EXPECT_EQ (line->getText(), c.text);
+        EXPECT_FALSE (screen.getSuggestionBanner()->isVisible()) << "the failure takes the suggestion's place";
+        // One line: it fits beside the mark at the smallest size the line may shrink to.
+        EXPECT_LE (QuarvelSkin::artworkFont (10.5f).getStringWidthFloat (c.text), (float) line->getWidth() - 42.0f);
+
+        screen.beginningAnalysis();
+        EXPECT_FALSE (line->isVisible()) << "a new measurement clears it";
+        EXPECT_TRUE (line->getText().isEmpty());
+        screen.endingAnalysis();
+    }
+
+    // A success says nothing here.
+    screen.showMeasurementFailure (0);
+    EXPECT_FALSE (line->isVisible());
 }
 
 TEST_F (StepSixTest, EachBarFollowsItsOwnStartMessageAndHidesOnFinish)

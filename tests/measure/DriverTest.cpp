@@ -644,3 +644,149 @@ TEST_F(DriverTest, LostStreamOnAnotherHostIsShutDownAsAfterAnyFailure)
         EXPECT_EQ(Measure(Params()).code, 0) << c.first << ": the next run";
     }
 }
+
+// A noise run with a level sink meters the microphone as it plays: short buffers, every frame
+// heard once, and each buffer's level handed over by the waiting thread, one poll later.
+TEST_F(DriverTest, MeteredNoiseRunReportsTheInputLevelAsItPlays)
+{
+    const long kHot = 3000;   // one sample beyond full scale, in the second buffer
+    fakepa::Config config;
+    config.input = [kHot](long i) {
+        return i == kHot ? 1.25f : 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / 44100.0));
+    };
+    fakepa::Reset(config);
+
+    std::vector<SInputLevel> heard;
+    CMeasureAudio driver;
+    driver.SetLevelSink([&heard](const SInputLevel& level) { heard.push_back(level); });
+    Params p;
+    p.channel = eBothChannels;
+    p.durationMs = 2500;
+    p.playOnly = true;
+    const RunResult run = Measure(driver, p);
+
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.CallerUntouched());
+    EXPECT_TRUE(driver.InputMetered());
+    const fakepa::Record& r = fakepa::Recorded();
+    ASSERT_TRUE(r.openedWithInput && r.openedWithOutput);
+    EXPECT_EQ(r.framesPerBuffer, CMeasureAudio::kMeterFramesPerBuffer);
+    const int frames = static_cast<int>(CMeasureAudio::kMeterFramesPerBuffer);
+    EXPECT_EQ(r.callbacks, (110250 + frames - 1) / frames) << "2.5 s of noise";
+
+    ASSERT_EQ(static_cast<int>(heard.size()), r.callbacks);
+    double sumSquares = 0.0;
+    for (long i = 0; i < static_cast<long>(r.callbacks) * frames; ++i)
+        sumSquares += static_cast<double>(config.input(i)) * static_cast<double>(config.input(i));
+    double heardSquares = 0.0;
+    int fullScale = 0;
+    for (size_t b = 0; b < heard.size(); ++b)
+    {
+        SCOPED_TRACE(b);
+        EXPECT_TRUE(heard[b].inputAvailable);
+        EXPECT_EQ(heard[b].frames, frames);
+        float peak = 0.0f;
+        for (long i = 0; i < frames; ++i)
+            peak = std::max(peak, std::fabs(config.input(static_cast<long>(b) * frames + i)));
+        EXPECT_EQ(heard[b].peak, peak);
+        EXPECT_EQ(heard[b].peak == 1.25f, b == 1);
+        heardSquares += heard[b].sumSquares;
+        fullScale += heard[b].fullScaleSamples;
+    }
+    EXPECT_NEAR(heardSquares, sumSquares, 1e-6 * sumSquares);
+    EXPECT_EQ(fullScale, 1);
+    EXPECT_NEAR(heard[5].Rms(), 0.5 / std::sqrt(2.0), 1e-3) << "a sine's RMS";
+}
+
+// Without an input to open, a metered noise run still plays, says so once and reports nothing
+// more; without a sink the run needs its input as before. No output fails every run.
+TEST_F(DriverTest, MeteredNoiseRunPlaysWithoutAnInput)
+{
+    struct Case
+    {
+        const char* what;
+        void (*setUp)(fakepa::Config&);
+        bool sink;
+        int code;
+    };
+    const Case cases[] = {
+        {"no input device", [](fakepa::Config& c) { c.defaultInput = paNoDevice; }, true, 0},
+        {"input refuses to open", [](fakepa::Config& c) { c.openWithInputResult = paInvalidDevice; }, true, 0},
+        {"no input device, no meter", [](fakepa::Config& c) { c.defaultInput = paNoDevice; }, false, CMeasureAudio::kAudioFailed},
+        {"no output device", [](fakepa::Config& c) { c.defaultOutput = paNoDevice; }, true, CMeasureAudio::kAudioFailed},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fakepa::Config config;
+        c.setUp(config);
+        fakepa::Reset(config);
+
+        std::vector<SInputLevel> heard;
+        CMeasureAudio driver;
+        if (c.sink)
+            driver.SetLevelSink([&heard](const SInputLevel& level) { heard.push_back(level); });
+        Params p;
+        p.channel = eBothChannels;
+        p.durationMs = 2500;
+        p.playOnly = true;
+        const RunResult run = Measure(driver, p);
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_FALSE(driver.InputMetered());
+        if (c.code != 0)
+        {
+            EXPECT_EQ(fakepa::Recorded().callbacks, 0);
+            EXPECT_TRUE(heard.empty());
+            continue;
+        }
+
+        const fakepa::Record& r = fakepa::Recorded();
+        EXPECT_FALSE(r.openedWithInput);
+        EXPECT_TRUE(r.openedWithOutput);
+        EXPECT_EQ(r.output.device, 1);
+        EXPECT_EQ(r.callbacks, 54) << "the whole noise plays";
+        int noisy = 0;
+        for (const auto& buffer : r.outputs)
+            for (float v : buffer)
+                noisy += v != 0.0f && v != fakepa::kUnwritten ? 1 : 0;
+        EXPECT_GT(noisy, 200000);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_FALSE(heard[0].inputAvailable);
+    }
+}
+
+// The callback meters on its own clock, unordered against the worker, many times per run. Not a
+// frame may be lost or counted twice, the last ones included; built with ThreadSanitizer this
+// also checks the hand-over itself.
+TEST_F(DriverTest, MeteredHandOverLosesNothingUnderAFreeRunningCallback)
+{
+    fakepa::Config config;
+    config.freeRunning = true;
+    config.recordOutput = false;
+    fakepa::Reset(config);
+
+    std::vector<SInputLevel> heard;
+    CMeasureAudio driver;
+    driver.SetLevelSink([&heard](const SInputLevel& level) { heard.push_back(level); });
+    Params p;
+    p.channel = eBothChannels;
+    // 400 buffers; the low rate keeps the driver's bound on waiting passes, which counts on
+    // 100 ms per pass, above what the fake's fast passes take.
+    p.rate = static_cast<CMeasureAudio::SamplingRate>(4096);
+    p.durationMs = 200000;
+    p.playOnly = true;
+    const RunResult run = Measure(driver, p);
+    ASSERT_EQ(run.code, 0);
+
+    const int callbacks = fakepa::Recorded().callbacks;
+    const long frames = static_cast<long>(callbacks) * static_cast<long>(CMeasureAudio::kMeterFramesPerBuffer);
+    double expectedSquares = 0.0;
+    for (long i = 0; i < frames; ++i)
+        expectedSquares += static_cast<double>(fakepa::DefaultInput(i)) * static_cast<double>(fakepa::DefaultInput(i));
+    SInputLevel total;
+    for (const SInputLevel& level : heard)
+        CInputLevels::Merge(total, level);
+    EXPECT_EQ(total.frames, frames);
+    EXPECT_NEAR(total.sumSquares, expectedSquares, 1e-9 * expectedSquares);
+    EXPECT_EQ(total.fullScaleSamples, 0);
+}

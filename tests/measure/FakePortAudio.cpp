@@ -16,6 +16,7 @@ struct Stream
     PaStreamCallback* callback = nullptr;
     void* userData = nullptr;
     unsigned long framesPerBuffer = 0;
+    bool hasInput = true;
     std::thread thread;
     std::atomic<bool> active{false};
     std::atomic<bool> stop{false};
@@ -54,7 +55,8 @@ bool RunOneCallback(Stream& stream)
     stream.nextSample += static_cast<long>(frames);
     std::vector<float> out(2 * frames, kUnwritten);
 
-    const int answer = stream.callback(in.data(), out.data(), frames, nullptr, 0, stream.userData);
+    const int answer = stream.callback(stream.hasInput ? in.data() : nullptr, out.data(), frames, nullptr, 0,
+                                       stream.userData);
     {
         std::lock_guard<std::mutex> lock(s_recordMutex);
         ++s_record.callbacks;
@@ -221,8 +223,11 @@ PaError Pa_OpenStream(PaStream** stream, const PaStreamParameters* inputParamete
     }
     if (s_config.openResult != paNoError)
         return s_config.openResult;
+    if (inputParameters != nullptr && s_config.openWithInputResult != paNoError)
+        return s_config.openWithInputResult;
     EndStream();
     s_stream = new Stream();
+    s_stream->hasInput = inputParameters != nullptr;
     s_stream->callback = streamCallback;
     s_stream->userData = userData;
     s_stream->framesPerBuffer = framesPerBuffer;

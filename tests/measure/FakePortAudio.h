@@ -25,6 +25,7 @@ struct Config
     bool deviceInfoMissing = false;
     PaHostApiTypeId hostApiType = paInDevelopment;   // what the devices' host API says it is
     PaError openResult = paNoError;
+    PaError openWithInputResult = paNoError;   // what opening a stream with an input answers besides
     PaError startResult = paNoError;
     PaError closeResult = paNoError;
     int activeErrorAtPoll = -1;            // Pa_IsStreamActive answers paInternalError at this poll (0 = first)

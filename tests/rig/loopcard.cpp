@@ -18,6 +18,7 @@
 //   leftcut=<gainDb>,<freqHz>,<q>            gain 0 = no cut (the signal passes bit for bit)
 //   rightcut=<gainDb>,<freqHz>,<q>
 //   mic=on|off               off: the microphone delivers silence
+//   micgain=<gainDb>         the microphone's gain, -60..20 dB (0 = the sum passes bit for bit)
 // Acknowledgement file (<control>.ack unless --ack is given): "<n> ok" once the audio thread runs
 // with the new settings, or "<n> error: <reason>" if they were rejected.
 
@@ -65,6 +66,7 @@ struct Settings {
     std::array<Room, 2> rooms;
     std::array<Cut, 2> cuts;
     bool micOn = true;
+    float micGainDb = 0.0f;
 };
 
 // A peaking biquad in double precision (low centre frequencies need it), direct form I.
@@ -246,7 +248,12 @@ int process(jack_nframes_t nframes, void* arg) {
             std::fill(out, out + n, 0.0f);
             continue;
         }
-        for (size_t i = 0; i < n; ++i) out[i] = src[0][i] + src[1][i];
+        if (card.live.micGainDb == 0.0f) {
+            for (size_t i = 0; i < n; ++i) out[i] = src[0][i] + src[1][i];
+        } else {
+            const float gain = std::pow(10.0f, card.live.micGainDb / 20.0f);
+            for (size_t i = 0; i < n; ++i) out[i] = gain * (src[0][i] + src[1][i]);
+        }
     }
     return 0;
 }
@@ -344,6 +351,13 @@ ControlFile readControl(const std::string& path, const Settings& base) {
         } else if (key == "mic") {
             if (value == "on" || value == "off") cf.settings.micOn = value == "on";
             else cf.error = "mic must be on or off";
+        } else if (key == "micgain") {
+            float g = 0;
+            char extra = 0;
+            if (std::sscanf(value.c_str(), " %f %c", &g, &extra) == 1 && std::isfinite(g) && g >= -60.0f && g <= 20.0f)
+                cf.settings.micGainDb = g;
+            else
+                cf.error = "micgain must be a gain within -60..20 dB";
         }
     }
     cf.valid = haveSeq;   // a file without seq is incomplete (or not ours): ignore it
