@@ -13,13 +13,15 @@ const juce::String idleHint ("Shows the microphone's level while the test noise 
 const juce::Colour overColour (0xFFB4533C);
 const juce::Colour idleGrey (0xFFD9D9D9);
 
-const int captionHeight = 14;
-const int barTop = 19;
-const int barHeight = 12;
-const int ticksTop = 33;
-const int ticksHeight = 11;
-const int messageTop = 46;
-const int messageHeight = 18;
+// Rows from the top: the caption and numbers, the bar, its scale, the warning; 58 px in all, what
+// the screen has free under its notes.
+const int captionHeight = 13;
+const int barTop = 17;
+const int barHeight = 11;
+const int ticksTop = 30;
+const int ticksHeight = 9;
+const int messageTop = 41;
+const int messageHeight = 17;
 
 juce::String dbText (double db)
 {
@@ -104,7 +106,7 @@ void LevelMeter::paint (juce::Graphics& g)
     if (const auto readout = getReadout(); readout.isNotEmpty())
     {
         g.setColour (text);
-        g.setFont (QuarvelSkin::artworkFont (12.0f, true));
+        g.setFont (QuarvelSkin::artworkFont (11.5f, true));
         g.drawText (readout, 0, 0, width, captionHeight, juce::Justification::centredRight, false);
     }
 
@@ -146,12 +148,12 @@ void LevelMeter::paint (juce::Graphics& g)
     g.drawRoundedRectangle (bar.reduced (0.5f), 3.0f, 1.0f);
 
     // The scale under the bar.
-    g.setFont (QuarvelSkin::artworkFont (9.0f));
+    g.setFont (QuarvelSkin::artworkFont (8.5f));
     for (double db = kScaleLowDb; db <= kScaleHighDb; db += 10.0)
     {
         const float x = xOfDb (db, bar);
         g.setColour (active ? goldLight : idleGrey);
-        g.fillRect (x - 0.5f, bar.getBottom() + 1.0f, 1.0f, 3.0f);
+        g.fillRect (x - 0.5f, bar.getBottom() + 1.0f, 1.0f, 2.0f);
         g.setColour (faint);
         const auto label = db == 0.0 ? juce::String ("0 dBFS") : juce::String ((int) db);
         const int labelWidth = 44;
@@ -170,18 +172,18 @@ void LevelMeter::paint (juce::Graphics& g)
         const bool clipping = levels.warning() == InputLevelMeter::Warning::Clipping;
         const float markY = (float) line.getCentreY();
         g.setColour (clipping ? overColour : gold);
-        g.fillEllipse (0.0f, markY - 7.0f, 14.0f, 14.0f);
+        g.fillEllipse (0.0f, markY - 6.5f, 13.0f, 13.0f);
         g.setColour (juce::Colours::white);
-        g.fillRoundedRectangle (6.0f, markY - 4.6f, 2.0f, 5.8f, 1.0f);
-        g.fillEllipse (5.9f, markY + 2.3f, 2.2f, 2.2f);
+        g.fillRoundedRectangle (5.5f, markY - 4.3f, 2.0f, 5.4f, 1.0f);
+        g.fillEllipse (5.4f, markY + 2.1f, 2.2f, 2.2f);
         g.setColour (text);
-        g.setFont (QuarvelSkin::artworkFont (12.0f));
+        g.setFont (QuarvelSkin::artworkFont (11.5f));
         g.drawFittedText (message, line.withTrimmedLeft (22), juce::Justification::centredLeft, 1, 0.9f);
     }
     else if (! active)
     {
         g.setColour (faint);
-        g.setFont (QuarvelSkin::artworkFont (11.5f));
+        g.setFont (QuarvelSkin::artworkFont (11.0f));
         g.drawText (idleHint, line, juce::Justification::centredLeft, true);
     }
 }

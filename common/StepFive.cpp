@@ -54,7 +54,8 @@ void StepFive::resized()
     backButton->setBounds (800, 704, 95, 24);
     noiseButton->setBounds (590, 293, 256, 49);
     measureProgress->setBounds (33, 287, 560, 208);
-    levelMeter->setBounds (36, 625, 548, 64);
+    // Under the notes, above the footer rule: the only room the picture leaves in the left column.
+    levelMeter->setBounds (36, 628, 548, 58);
 }
 
 void StepFive::buttonClicked (juce::Button* b)

@@ -29,6 +29,7 @@ TEST (StepFive, LayoutAndPanel)
     EXPECT_EQ (screen.getBackButton()->getBounds(), juce::Rectangle<int> (800, 704, 95, 24));
     EXPECT_EQ (screen.getNoiseButton()->getBounds(), juce::Rectangle<int> (590, 293, 256, 49));
     EXPECT_EQ (screen.getMeasureProgress()->getBounds(), juce::Rectangle<int> (33, 287, 560, 208));
+    EXPECT_EQ (screen.getLevelMeter()->getBounds(), juce::Rectangle<int> (36, 628, 548, 58));
     EXPECT_EQ (screen.getNoiseButton()->getTooltip(), "Click to generate a test noise...");
     EXPECT_EQ (screen.getNextButton()->getTooltip(), "Proceed to the next step...");
     EXPECT_EQ (screen.getBackButton()->getTooltip(), "Go back to the previous step...");
