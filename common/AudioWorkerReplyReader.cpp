@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace
@@ -12,6 +13,8 @@ namespace
 constexpr size_t kMaxSpectrumValues = 1u << 22;
 // Far longer than any stretch a level covers.
 constexpr double kMaxLevelSeconds = 60.0;
+// A device gone wild may deliver any finite sample; its level still only feeds the meter.
+constexpr double kMaxMagnitude = std::numeric_limits<double>::max();
 
 // One number of a level record and the space after it; false unless it is finite and in range.
 bool readNumber(const char*& p, double low, double high, double& out)
@@ -130,10 +133,12 @@ bool AudioWorkerReplyReader::takeLevel(const std::string& body)
         // A record written by AudioWorkerReplyWriter::inputLevel, or a broken stream.
         const char* p = body.c_str();
         double fullScale = 0.0;
-        if (! readNumber(p, 0.0, kMaxLevelSeconds, reading.seconds) || reading.seconds <= 0.0
-            || ! readNumber(p, 0.0, 1e6, reading.rms) || ! readNumber(p, 0.0, 1e6, reading.peak)
-            || ! readNumber(p, 0.0, 1e9, fullScale) || *p != '\0' || fullScale != std::floor(fullScale)
-            || body.back() == ' ')
+        const bool whole = readNumber(p, 0.0, kMaxLevelSeconds, reading.seconds)
+                           && readNumber(p, 0.0, kMaxMagnitude, reading.rms)
+                           && readNumber(p, 0.0, kMaxMagnitude, reading.peak)
+                           && readNumber(p, 0.0, std::numeric_limits<int>::max(), fullScale)
+                           && *p == '\0' && body.back() != ' ';
+        if (! whole || reading.seconds <= 0.0 || fullScale != std::floor(fullScale))
             return false;
         reading.fullScaleSamples = static_cast<int>(fullScale);
     }

@@ -159,7 +159,7 @@ TEST(AudioWorkerReplyTest, LevelRecordsArePassedOnAsTheyCome)
     InputLevelReading loud;
     loud.seconds = 0.092879818594104306;
     loud.rms = 0.5;
-    loud.peak = 1.0625;
+    loud.peak = 2.5e30;   // a device gone wild: still a level, not a broken stream
     loud.fullScaleSamples = 17;
     InputLevelReading quiet;
     quiet.seconds = 0.1;
