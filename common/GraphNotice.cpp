@@ -16,6 +16,8 @@ const juce::Colour problemColour (0xFFB3261E);
 GraphNotice::GraphNotice()
     : juce::Component ("Notice")
 {
+    // Above the graph's hover bubble, which its parent adds later.
+    setAlwaysOnTop (true);
     setVisible (false);
 }
 

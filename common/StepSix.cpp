@@ -327,7 +327,9 @@ juce::File StepSix::getLastFolder() const
     }
     if (sessionFolder.isDirectory())
         return sessionFolder;
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    // Not every home has a documents folder, and a chooser in a missing folder saves nowhere.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 void StepSix::rememberFolder (const juce::File& folder)

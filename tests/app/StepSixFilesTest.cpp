@@ -327,14 +327,18 @@ TEST_F (StepSixFiles, TheLastFolderIsRememberedInTheSettingsOrForTheSession)
     const auto b = folder.getChildFile ("b");
     ASSERT_TRUE (a.createDirectory());
     ASSERT_TRUE (b.createDirectory());
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto documentsOrHome = [] {
+        const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    }();
+    ASSERT_TRUE (documentsOrHome.isDirectory());
 
     juce::PropertiesFile::Options options;
     juce::PropertiesFile settings (folder.getChildFile ("settings.xml"), options);
 
     {
         StepSix first;
-        EXPECT_EQ (first.getLastFolder(), documents);
+        EXPECT_EQ (first.getLastFolder(), documentsOrHome);
         first.setPropertiesFile (&settings);
         first.openFrom (a.getChildFile ("no such file.txt"));  // a refused file still moves the folder
         EXPECT_EQ (settings.getValue (StepSix::lastFolderKey), a.getFullPathName());
@@ -347,7 +351,7 @@ TEST_F (StepSixFiles, TheLastFolderIsRememberedInTheSettingsOrForTheSession)
         EXPECT_EQ (next.getLastFolder(), a);
         // A kept folder that has gone no longer counts.
         ASSERT_TRUE (a.deleteRecursively());
-        EXPECT_EQ (next.getLastFolder(), documents);
+        EXPECT_EQ (next.getLastFolder(), documentsOrHome);
     }
     {
         // Without settings, for this screen's life only.
@@ -355,7 +359,7 @@ TEST_F (StepSixFiles, TheLastFolderIsRememberedInTheSettingsOrForTheSession)
         showCurve (withoutSettings.getGraphView());
         ASSERT_TRUE (withoutSettings.saveTo (b.getChildFile ("m.txt")));
         EXPECT_EQ (withoutSettings.getLastFolder(), b);
-        EXPECT_EQ (StepSix().getLastFolder(), documents);
+        EXPECT_EQ (StepSix().getLastFolder(), documentsOrHome);
     }
 }
 
