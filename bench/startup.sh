@@ -7,7 +7,7 @@
 #   bench/startup.sh [PROGRAM] [RUNS]
 #
 # PROGRAM defaults to TamselSpeakers in ./build (BUILD_DIR overrides the folder), RUNS to 7;
-# BARE_WINDOW to bench/bare_window in the same folder.
+# BARE_WINDOW to bench/bare_window and WINDOW_WATCH to bench/window_watch in the same folder.
 # SETTLE_MS (default 2000) is how long after the window shows the memory is read.
 set -uo pipefail
 
@@ -16,16 +16,18 @@ PROGRAM=${1:-${BUILD_DIR:-$here/../build}/TamselSpeakers}
 RUNS=${2:-7}
 SETTLE_MS=${SETTLE_MS:-2000}
 BARE_WINDOW=${BARE_WINDOW:-$(dirname "$PROGRAM")/bench/bare_window}
-TITLE="^VESSIK Quarvel"
-BARE_TITLE="^Bare JUCE window"
+WINDOW_WATCH=${WINDOW_WATCH:-$(dirname "$PROGRAM")/bench/window_watch}
+TITLE="VESSIK Quarvel"
+BARE_TITLE="Bare JUCE window"
 PYTHON=$(command -v python3 || true)
 
 fail() { echo "startup: FAIL: $*" >&2; exit 1; }
-for tool in Xvfb xdotool "$PYTHON"; do
+for tool in Xvfb "$PYTHON"; do
   command -v "$tool" >/dev/null 2>&1 || fail "missing tool: ${tool:-python3} (scripts/install-deps.sh installs it)"
 done
 [ -x "$PROGRAM" ] || fail "no program at $PROGRAM"
 [ -x "$BARE_WINDOW" ] || fail "no bare window program at $BARE_WINDOW (build the bare_window target)"
+[ -x "$WINDOW_WATCH" ] || fail "no window watcher at $WINDOW_WATCH (build the window_watch target)"
 
 now_us() { local t=${EPOCHREALTIME//[!0-9]/}; echo $((10#$t)); }
 
@@ -100,27 +102,31 @@ cpu_ms() {
 # Launches one program with a fresh home and waits for its window. Sets SHOWN_MS, CPU_MS, RSS_KB;
 # returns 2 if the program stepped aside for another copy, fails on anything else.
 launch() {   # launch PROGRAM TITLE HOME
-  local program=$1 title=$2 home=$3 t0 pid shown status kb cpu
+  local program=$1 title=$2 home=$3 t0 pid shown status kb cpu watcher
   rm -rf "$home"
   mkdir -p "$home/.config/alsa"
   # Keep ALSA's jack plugin from grabbing a sound server; JUCE writes its log under ~/.config.
   echo 'pcm.!jack { type hw card 99 }' >"$home/.config/alsa/asoundrc"
+
+  # The watcher listens before the program starts, and says when the window is mapped.
+  "$WINDOW_WATCH" "$title" 60 >"$home/watch.txt" 2>&1 &
+  watcher=$!
+  until [ -s "$home/watch.txt" ]; do
+    is_running "$watcher" || fail "window_watch did not start: $(cat "$home/watch.txt")"
+    sleep 0.01
+  done
 
   t0=$(now_us)
   HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" >"$home/out.txt" 2>&1 &
   pid=$!
   own_pids+=("$pid")
   shown=""
-  while :; do
-    if xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; then
-      shown=$(now_us)
-      break
-    fi
-    is_running "$pid" || break
-    [ $(( $(now_us) - t0 )) -lt 60000000 ] || { kill -KILL "$pid" 2>/dev/null; fail "no window of $program in 60 s"; }
-    sleep 0.005
-  done
+  # Waiting on the watcher, not polling the display: nothing else competes with the start-up.
+  if wait "$watcher"; then
+    shown=$(sed -n 2p "$home/watch.txt")
+  fi
   if [ -z "$shown" ]; then
+    is_running "$pid" && { kill -KILL "$pid" 2>/dev/null; fail "no window of $program in 60 s"; }
     wait "$pid" 2>/dev/null
     status=$?
     # Another copy took the lock just before ours started: ours stepped aside.

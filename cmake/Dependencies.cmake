@@ -45,6 +45,7 @@ endif()
 target_include_directories(juce_modules SYSTEM INTERFACE $<TARGET_PROPERTY:juce_modules,INCLUDE_DIRECTORIES>)
 target_compile_definitions(juce_modules INTERFACE $<TARGET_PROPERTY:juce_modules,COMPILE_DEFINITIONS>)
 target_link_libraries(juce_modules PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+quarvel_leave_unsanitized(juce_modules)
 
 # Google Benchmark (optional): the root adds bench/ when it is found.
 find_package(benchmark QUIET)

@@ -134,6 +134,7 @@ void AudioTestingThread::run()
             results->setFlatnessNow(suggestion.flatnessNowDb);
             results->setFlatnessPredicted(suggestion.flatnessPredictedDb);
             results->setSpeaker(static_cast<int>(speaker));
+            results->setAveragedBlocks(blocks);
             juce::Logger::writeToLog(describeSuggestion(suggestion, speaker));
         }
     }

@@ -122,6 +122,13 @@ void GraphView::holdCurve()
     repaint();
 }
 
+void GraphView::setHeldCurve (const juce::Array<float>& values, const juce::Array<float>& newFrequencies)
+{
+    frequencies = newFrequencies;
+    heldCurve = values;
+    repaint();
+}
+
 const juce::Array<float>& GraphView::getCurveData (CurveId id) const
 {
     switch (id)

@@ -48,8 +48,14 @@ public:
     void showCurves (const juce::Array<float>& frequencies, const juce::Array<float>& measured,
                      const juce::Array<float>& cut, const juce::Array<float>& predicted);
     void holdCurve();
+    /** Shows values (one per frequency, NaN where there is none) as the held curve. The
+        frequencies become the graph's list: they must be those of the current curve, if one is
+        shown. */
+    void setHeldCurve (const juce::Array<float>& values, const juce::Array<float>& frequencies);
 
     const juce::Array<float>& getCurveData (CurveId id) const;
+    /** The frequency of each curve value. */
+    const juce::Array<float>& getFrequencies() const noexcept { return frequencies; }
     bool shouldDrawCurve (CurveId id) const;
     juce::Colour getCurveColour (CurveId id) const;
 

@@ -16,6 +16,7 @@ void SpeakerSetting::setGain(int newGain) { gainValue = newGain; }
 void SpeakerSetting::setFlatnessNow(float decibels) { flatnessNowValue = decibels; }
 void SpeakerSetting::setFlatnessPredicted(float decibels) { flatnessPredictedValue = decibels; }
 void SpeakerSetting::setSpeaker(int newSpeaker) { speakerValue = newSpeaker; }
+void SpeakerSetting::setAveragedBlocks(int blocks) { averagedBlocksValue = blocks; }
 
 void SpeakerSetting::setFFTData(float* source)
 {
@@ -36,6 +37,7 @@ int SpeakerSetting::gain() const { return gainValue; }
 float SpeakerSetting::flatnessNow() const { return flatnessNowValue; }
 float SpeakerSetting::flatnessPredicted() const { return flatnessPredictedValue; }
 int SpeakerSetting::speaker() const { return speakerValue; }
+int SpeakerSetting::averagedBlocks() const { return averagedBlocksValue; }
 
 void SpeakerSetting::getFFTData(float* destination) const
 {

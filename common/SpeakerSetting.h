@@ -28,6 +28,7 @@ public:
     void setFlatnessNow(float decibels);
     void setFlatnessPredicted(float decibels);
     void setSpeaker(int newSpeaker);
+    void setAveragedBlocks(int blocks);
 
     int frequency() const;
     int q() const;
@@ -39,6 +40,8 @@ public:
     float flatnessPredicted() const;
     /** QuarvelAudioEngine::Speaker of the measurement: 0 left, 1 right, 2 both. */
     int speaker() const;
+    /** How many captured blocks the spectrum averages; 0 when not known. */
+    int averagedBlocks() const;
 
     /** Copies exactly fftDataSize() floats into destination. */
     void getFFTData(float* destination) const;
@@ -56,6 +59,7 @@ private:
     float flatnessNowValue = 0.0f;
     float flatnessPredictedValue = 0.0f;
     int speakerValue = 0;
+    int averagedBlocksValue = 0;
     std::unique_ptr<float[]> fftData;
     unsigned int fftSize = 16384;
 };

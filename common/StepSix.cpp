@@ -1,16 +1,57 @@
 #include "StepSix.h"
+
+#include <cmath>
+
 #include "EQCalculatorPopup.h"
+#include "GraphNotice.h"
 #include "GraphView.h"
 #include "MeasurementFailureBanner.h"
 #include "ProgressSlider.h"
 #include "QuarvelAudioEngine.h"
 #include "SuggestionBanner.h"
+#include "TamselEqKnobMaps.h"
+#include "TamselSpeakerApp.h"
 
 #include "ImageButtons.h"
 
 using quarvel::addImageButton;
 using quarvel::picture;
 using quarvel::setButtonImages;
+
+const char* const StepSix::lastFolderKey = "lastFolder";
+
+namespace
+{
+// The measurement's values, and so the graph's, are dB / 20: 1 is the graph's top row, +20 dB.
+const double dbPerCurveUnit = 20.0;
+
+juce::String quoted (const juce::String& name)
+{
+    return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9c")) + name + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9d"));
+}
+
+juce::String speakerWord (int speaker)
+{
+    switch (speaker)
+    {
+        case QuarvelAudioEngine::Right: return "right";
+        case QuarvelAudioEngine::Both:  return "both";
+        default:                        return "left";
+    }
+}
+
+// Plain ASCII with '.' decimals for the file: spreadsheets and REW read its comments too.
+juce::String suggestionForFile (const SSuggestion& s)
+{
+    const auto db = [] (float v) { return MeasurementFile::number (v, 1) + " dB"; };
+    if (! s.setting.IsCut())
+        return "no cut needed (flatness " + db (s.flatnessNowDb) + ")";
+    const float depthDb = TamselEqKnobMaps().MapFromGainKnob (s.setting.depthPosition);
+    return juce::String (s.setting.frequencyHz) + " Hz, Q " + juce::String (s.setting.qPosition) + ", depth "
+           + juce::String (s.setting.depthPosition) + " (" + db (depthDb) + "); flatness " + db (s.flatnessNowDb)
+           + " -> " + db (s.flatnessPredictedDb);
+}
+} // namespace
 
 StepSix::StepSix()
     : juce::Component ("Step Six")
@@ -74,6 +115,26 @@ StepSix::StepSix()
     failureBanner = std::make_unique<MeasurementFailureBanner>();
     addChildComponent (*failureBanner);
 
+    openButton = addImageButton (*this, "Open", "Open a saved measurement to compare it with this one...",
+                                 juce::CharPointer_UTF8 ("Open\xe2\x80\xa6"), this,
+                                 picture (openButton_png, openButton_pngSize),
+                                 picture (openButtonOver_png, openButtonOver_pngSize),
+                                 picture (openButtonDown_png, openButtonDown_pngSize));
+    saveButton = addImageButton (*this, "Save", "Save the current measurement as a text file...",
+                                 juce::CharPointer_UTF8 ("Save\xe2\x80\xa6"), this,
+                                 picture (saveButton_png, saveButton_pngSize),
+                                 picture (saveButtonOver_png, saveButtonOver_pngSize),
+                                 picture (saveButtonDown_png, saveButtonDown_pngSize));
+    savePictureButton = addImageButton (*this, "Save picture", "Save a picture of the graph...",
+                                        juce::CharPointer_UTF8 ("Save picture\xe2\x80\xa6"), this,
+                                        picture (savePictureButton_png, savePictureButton_pngSize),
+                                        picture (savePictureButtonOver_png, savePictureButtonOver_pngSize),
+                                        picture (savePictureButtonDown_png, savePictureButtonDown_pngSize));
+
+    // Over the graph, on top of everything: added last.
+    notice = std::make_unique<GraphNotice>();
+    addChildComponent (*notice);
+
     background = picture (step6_png, step6_pngSize);
 
     leftCheckbox->setClickingTogglesState (true);
@@ -93,6 +154,7 @@ StepSix::StepSix()
     juce::Array<int> drawnFreqs (initialDrawnFreqs, juce::numElementsInArray (initialDrawnFreqs));
     graphView->init (20.0f, 500.0f, drawnFreqs);
 
+    updateFileButtons();
     setSize (1000, 750);
 }
 
@@ -121,6 +183,10 @@ void StepSix::resized()
     eqCalculatorButton->setBounds (22, 704, 95, 24);
     suggestionBanner->setBounds (128, 696, 664, 34);
     failureBanner->setBounds (128, 696, 664, 34);
+    // On the title's row, right-aligned with the header rule.
+    openButton->setBounds (676, 60, 77, 24);
+    saveButton->setBounds (761, 60, 75, 24);
+    savePictureButton->setBounds (844, 60, 120, 24);
 }
 
 void StepSix::enteringState()
@@ -142,11 +208,21 @@ void StepSix::buttonClicked (juce::Button* b)
     else if (b == measureButton.get())
         delegateAction (Measure);
     else if (b == holdButton.get())
+    {
         graphView->holdCurve();
+        shownDetails = {};
+        updateFileButtons();
+    }
     else if (b == leftCheckbox.get() || b == bothCheckbox.get() || b == rightCheckbox.get())
         return; // read when a measurement starts
     else if (b == eqCalculatorButton.get())
         EQCalculatorPopup::showModally (this);
+    else if (b == saveButton.get())
+        chooseFileToSave (false);
+    else if (b == savePictureButton.get())
+        chooseFileToSave (true);
+    else if (b == openButton.get())
+        chooseFileToOpen();
 }
 
 bool StepSix::getIsCheckingBoth() const
@@ -179,6 +255,9 @@ void StepSix::beginningAnalysis()
     suggestionBanner->clear();
     failureBanner->clear();
     resultsValid = false;
+    shownDetails = {};
+    measuring = true;
+    updateFileButtons();
 }
 
 void StepSix::endingAnalysis()
@@ -198,16 +277,24 @@ void StepSix::endingAnalysis()
 
     graphView->refresh (resultsValid, results, &freqs);
 
+    shownDetails = {};
     if (resultsValid && results != nullptr)
     {
+        const auto suggestion = SuggestionBanner::suggestionIn (*results);
         failureBanner->clear();
-        suggestionBanner->showSuggestion (SuggestionBanner::suggestionIn (*results), results->speaker());
+        suggestionBanner->showSuggestion (suggestion, results->speaker());
+        shownDetails.measuredAt = juce::Time::getCurrentTime();
+        shownDetails.speaker = speakerWord (results->speaker());
+        shownDetails.averagedBlocks = results->averagedBlocks();
+        shownDetails.suggestion = suggestionForFile (suggestion);
     }
     else
     {
         showMeasurementFailure (engine->getLastTestResultCode());
     }
 
+    measuring = false;
+    updateFileButtons();
     repaint();
 }
 
@@ -215,4 +302,217 @@ void StepSix::showMeasurementFailure (int resultCode)
 {
     suggestionBanner->clear();
     failureBanner->showFailure (resultCode);
+}
+
+//==============================================================================
+void StepSix::setDeviceDescription (const juce::String& description)
+{
+    deviceDescription = description;
+}
+
+void StepSix::setPropertiesFile (juce::PropertiesFile* newProperties)
+{
+    properties = newProperties;
+}
+
+void StepSix::updateFileButtons()
+{
+    const bool hasCurrent = graphView->shouldDrawCurve (GraphView::CurrentCurve);
+    const bool hasHeld = graphView->shouldDrawCurve (GraphView::HeldCurve);
+    openButton->setEnabled (! measuring);
+    saveButton->setEnabled (! measuring && hasCurrent);
+    savePictureButton->setEnabled (! measuring && (hasCurrent || hasHeld));
+}
+
+void StepSix::tell (const juce::String& text, bool isProblem)
+{
+    juce::Logger::writeToLog (text);
+    notice->show (text, isProblem, graphView->getBounds());
+}
+
+juce::File StepSix::getLastFolder() const
+{
+    if (properties != nullptr)
+    {
+        const juce::File kept (properties->getValue (lastFolderKey));
+        if (properties->containsKey (lastFolderKey) && kept.isDirectory())
+            return kept;
+    }
+    if (sessionFolder.isDirectory())
+        return sessionFolder;
+    // Not every home has a documents folder, and a chooser in a missing folder saves nowhere.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+void StepSix::rememberFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return;
+    sessionFolder = folder;
+    if (properties != nullptr)
+        properties->setValue (lastFolderKey, folder.getFullPathName());
+}
+
+juce::String StepSix::defaultFileName() const
+{
+    const auto when = shownDetails.measuredAt.toMilliseconds() != 0 ? shownDetails.measuredAt : juce::Time::getCurrentTime();
+    juce::String name = "Quarvel";
+    if (shownDetails.speaker == "both")
+        name << " both speakers";
+    else if (shownDetails.speaker.isNotEmpty())
+        name << " " << shownDetails.speaker << " speaker";
+    return name + " " + when.formatted ("%Y-%m-%d %H-%M");
+}
+
+void StepSix::chooseFileToSave (bool picture)
+{
+    const juce::String extension = picture ? ".png" : ".txt";
+    chooser = std::make_unique<juce::FileChooser> (picture ? "Save a picture of the graph" : "Save the measurement",
+                                                   getLastFolder().getChildFile (defaultFileName() + extension),
+                                                   "*" + extension);
+    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::warnAboutOverwriting;
+    juce::Component::SafePointer<StepSix> self (this);
+    chooser->launchAsync (flags, [self, picture, extension] (const juce::FileChooser& fc)
+    {
+        auto file = fc.getResult();
+        if (self == nullptr || file == juce::File())
+            return; // closed, or the screen is gone
+        if (file.getFileExtension().isEmpty())
+            file = file.withFileExtension (extension);
+        if (picture)
+            self->savePictureTo (file);
+        else
+            self->saveTo (file);
+    });
+}
+
+void StepSix::chooseFileToOpen()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Open a measurement", getLastFolder(), "*.txt;*.csv;*.frd;*.dat");
+    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    juce::Component::SafePointer<StepSix> self (this);
+    chooser->launchAsync (flags, [self] (const juce::FileChooser& fc)
+    {
+        const auto file = fc.getResult();
+        if (self != nullptr && file != juce::File())
+            self->openFrom (file);
+    });
+}
+
+bool StepSix::saveTo (const juce::File& file)
+{
+    rememberFolder (file.getParentDirectory());
+
+    const auto& values = graphView->getCurveData (GraphView::CurrentCurve);
+    const auto& frequencies = graphView->getFrequencies();
+    if (! graphView->shouldDrawCurve (GraphView::CurrentCurve))
+    {
+        tell ("There is no measurement to save yet.", true);
+        return false;
+    }
+
+    MeasurementFile::Curve curve;
+    const int n = juce::jmin (values.size(), frequencies.size());
+    for (int i = 0; i < n; ++i)
+    {
+        curve.frequencies.add (frequencies.getUnchecked (i));
+        curve.levels.add (values.getUnchecked (i) * dbPerCurveUnit);
+    }
+
+    auto details = shownDetails;
+    details.product = TamselSpeakerApp::applicationName + " " + TamselSpeakerApp::applicationVersion;
+    details.devices = deviceDescription;
+    const auto text = MeasurementFile::toText (details, curve);
+
+    const bool existed = file.existsAsFile();
+    const auto why = MeasurementFile::replaceWithData (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    if (why.isNotEmpty())
+    {
+        tell ("Could not save " + quoted (file.getFileName()) + ": " + why + "."
+                  + (existed ? " The file already there is unchanged." : ""),
+              true);
+        return false;
+    }
+
+    tell ("Saved the measurement as " + quoted (file.getFileName()) + ".", false);
+    return true;
+}
+
+juce::Image StepSix::createGraphPicture()
+{
+    const auto area = graphView->getBounds();
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (image);
+    {
+        // The grid, captions and all, belongs to the screen's picture behind the graph.
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (-area.getPosition());
+        paint (g);
+    }
+    graphView->paint (g);
+    return image;
+}
+
+bool StepSix::savePictureTo (const juce::File& file)
+{
+    rememberFolder (file.getParentDirectory());
+
+    juce::MemoryOutputStream png;
+    const bool existed = file.existsAsFile();
+    juce::String why;
+    if (! juce::PNGImageFormat().writeImageToStream (createGraphPicture(), png))
+        why = "the picture could not be made";
+    else
+        why = MeasurementFile::replaceWithData (file, png.getMemoryBlock());
+
+    if (why.isNotEmpty())
+    {
+        tell ("Could not save " + quoted (file.getFileName()) + ": " + why + "."
+                  + (existed ? " The file already there is unchanged." : ""),
+              true);
+        return false;
+    }
+
+    tell ("Saved a picture of the graph as " + quoted (file.getFileName()) + ".", false);
+    return true;
+}
+
+bool StepSix::openFrom (const juce::File& file)
+{
+    rememberFolder (file.getParentDirectory());
+
+    const auto refuse = [this, &file] (const juce::String& why)
+    {
+        tell ("Could not open " + quoted (file.getFileName()) + ": " + why + ".", true);
+        return false;
+    };
+
+    const auto read = MeasurementFile::read (file);
+    if (! read.ok())
+        return refuse (read.error);
+
+    // Before any measurement the graph has no frequencies yet: take the ones a measurement has.
+    const juce::Array<float> grid = graphView->getFrequencies().isEmpty()
+                                        ? QuarvelAudioEngine::getInstance()->getMeasuredFreqs()
+                                        : graphView->getFrequencies();
+    auto levels = MeasurementFile::resample (read.curve, grid);
+
+    int drawn = 0;
+    for (int i = 0; i < grid.size(); ++i)
+        if (grid.getUnchecked (i) >= (float) MeasurementFile::lowestHz && grid.getUnchecked (i) <= (float) MeasurementFile::highestHz
+            && std::isfinite (levels.getUnchecked (i)))
+            ++drawn;
+    if (drawn < 2)
+        return refuse ("its points between 20 and 500 Hz lie too close together to draw");
+
+    MeasurementFile::levelToBandMean (levels, grid);
+    for (auto& v : levels)
+        v = (float) (v / dbPerCurveUnit);
+
+    graphView->setHeldCurve (levels, grid);
+    updateFileButtons();
+    tell ("Opened " + quoted (file.getFileName()) + " as the held measurement.", false);
+    return true;
 }

@@ -26,13 +26,25 @@ TamselMainWindow::TamselMainWindow(QuarvelStateMachine* newViewController)
     tooltipWindow = std::make_unique<juce::TooltipWindow>(this, 700);
     tooltipWindow->setOpaque(false);
 
-    if (viewController != nullptr && viewController->activeComponent() != nullptr)
-    {
-        viewController->addActionListener(this);
-        setActiveComponent(viewController->activeComponent());
-    }
+    if (viewController != nullptr)
+        showStateMachine(viewController);
+    else
+        centreWithSize(getWidth(), getHeight());
+}
 
+void TamselMainWindow::showStateMachine(QuarvelStateMachine* stateMachine)
+{
+    viewController = stateMachine;
+    if (viewController == nullptr || viewController->activeComponent() == nullptr)
+        return;
+
+    viewController->addActionListener(this);
+    setContentNonOwned(viewController->activeComponent(), true);
+
+    // Placed before it is shown: moving a mapped window costs the display a round trip and a
+    // repaint before the first picture appears.
     centreWithSize(getWidth(), getHeight());
+    setVisible(true);
 }
 
 TamselMainWindow::~TamselMainWindow()

@@ -14,7 +14,11 @@ public:
     explicit TamselMainWindow(QuarvelStateMachine* viewController);
     ~TamselMainWindow() override;
 
+    /** Only remembers the state machine; the window neither listens to it nor shows it. */
     void setViewController(QuarvelStateMachine* newViewController);
+    /** Listens to the state machine, shows its active screen and the window, centred. A window
+        made without one is ready on the display before the first screen is, and waits for this. */
+    void showStateMachine(QuarvelStateMachine* stateMachine);
     void setActiveComponent(juce::Component* component);
 
     void closeButtonPressed() override;

@@ -25,19 +25,27 @@ void TamselSpeakerApp::initialise(const juce::String& /*commandLine*/)
     juce::Logger::setCurrentLogger(logger.get());
     juce::Logger::writeToLog("initialise()...");
 
-    // The first window shows the splash screen, drawn by the skin. Their pictures decode on the
-    // preloader's thread while this one connects to the display, which the window needs anyway.
+    // The look is set before any screen or window exists, so that the first one is drawn once, in
+    // it. Its pictures are the preloader's first, ready by now.
     if (pictures != nullptr)
-    {
-        juce::Desktop::getInstance().getDisplays();
         pictures->handOver("QuarvelSkin");
-    }
-
-    stateMachine = std::make_unique<QuarvelStateMachine>(pictures);
-    mainWindow = std::make_unique<TamselMainWindow>(stateMachine.get());
-
     skin = std::make_unique<QuarvelSkin>();
     juce::LookAndFeel::setDefaultLookAndFeel(skin.get());
+
+    if (pictures == nullptr)
+    {
+        stateMachine = std::make_unique<QuarvelStateMachine>(pictures);
+        mainWindow = std::make_unique<TamselMainWindow>(stateMachine.get());
+    }
+    else
+    {
+        // The splash screen's picture decodes on the preloader's thread while this one connects
+        // to the display and makes the window, which it would have to do anyway.
+        mainWindow = std::make_unique<TamselMainWindow>(nullptr);
+        pictures->handOver("QuarvelSplashScreen");
+        stateMachine = std::make_unique<QuarvelStateMachine>(pictures);
+        mainWindow->showStateMachine(stateMachine.get());
+    }
 
     juce::Logger::writeToLog("finished initialise()...");
 }
@@ -69,7 +77,8 @@ void TamselSpeakerApp::shutdown()
 
 juce::StringArray TamselSpeakerApp::picturesNeededFirst()
 {
-    return { "QuarvelSplashScreen", "QuarvelSkin" };
+    // The skin's few small pictures first: the skin is made before the window, the splash after it.
+    return { "QuarvelSkin", "QuarvelSplashScreen" };
 }
 
 juce::StringArray TamselSpeakerApp::picturesNeededLater()

@@ -13,6 +13,11 @@ FREQ_POSITIONS = [40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 63, 66, 68, 70, 75
 NEXT = [("next_png", 82, 20, RGBA), ("next_over_png", 82, 20, RGBA), ("next_down_png", 82, 20, RGBA)]
 BACK = [("back_png", 82, 20, RGBA), ("back_over_png", 82, 20, RGBA), ("back_down_png", 82, 20, RGBA)]
 
+# The measurement step's file buttons: Open..., Save... and Save picture..., each in three states.
+FILE_BUTTONS = [("%s%s_png" % (name, state), w, 24, RGBA)
+                for name, w in (("openButton", 77), ("saveButton", 75), ("savePictureButton", 120))
+                for state in ("", "Over", "Down")]
+
 # Instruction lines of the room setup screen: letter -> (width, height).
 ROOM_LINES = {"a": (422, 93), "b": (380, 35), "c": (448, 35), "d": (380, 16),
               "e": (394, 18), "f": (426, 35), "g": (441, 35)}
@@ -55,7 +60,7 @@ def _catalogue():
                       ("holdCurrentButtonDown_png", 191, 46, RGBA),
                       ("checkboxDim_png", 23, 21, RGB), ("checkboxLit_png", 23, 21, RGB),
                       ("eqcalcButton_png", 88, 24, RGBA), ("eqcalcButtonOver_png", 88, 24, RGBA),
-                      ("eqcalcButtonDown_png", 88, 24, RGBA)] + NEXT + BACK
+                      ("eqcalcButtonDown_png", 88, 24, RGBA)] + NEXT + BACK + FILE_BUTTONS
     cat["EQCalculatorPopup"] = [("eqcalculatorPopup_png", 806, 569, RGBA),
                                 ("suggested_png", 118, 26, RGBA), ("suggestedOver_png", 118, 26, RGBA),
                                 ("suggestedDown_png", 118, 26, RGBA)]
@@ -65,4 +70,4 @@ def _catalogue():
 
 
 CATALOGUE = _catalogue()
-assert len(CATALOGUE) == 152
+assert len(CATALOGUE) == 161

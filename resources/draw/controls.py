@@ -229,6 +229,82 @@ def eqcalc_button(state):
     return s
 
 
+def icon_open(ctx, x, cy, size, colour):
+    """An open folder: bring a saved curve back."""
+    l, r, t, b = x + size * 0.05, x + size * 0.95, cy - size * 0.42, cy + size * 0.4
+    ctx.move_to(l, b)
+    ctx.line_to(l, t)
+    ctx.line_to(l + size * 0.3, t)
+    ctx.line_to(l + size * 0.4, t + size * 0.13)
+    ctx.line_to(r - size * 0.08, t + size * 0.13)
+    ctx.line_to(r - size * 0.08, t + size * 0.3)
+    stroke(ctx, colour, size * 0.11)
+    ctx.move_to(l, b)
+    ctx.line_to(l + size * 0.16, t + size * 0.36)
+    ctx.line_to(r + size * 0.05, t + size * 0.36)
+    ctx.line_to(r - size * 0.13, b)
+    ctx.close_path()
+    fill(ctx, colour)
+
+
+def icon_save(ctx, x, cy, size, colour):
+    """An arrow down into a tray: keep the curve in a file."""
+    cx = x + size * 0.5
+    ctx.move_to(cx, cy - size * 0.5)
+    ctx.line_to(cx, cy + size * 0.12)
+    stroke(ctx, colour, size * 0.12)
+    ctx.move_to(cx - size * 0.27, cy - size * 0.1)
+    ctx.line_to(cx, cy + size * 0.2)
+    ctx.line_to(cx + size * 0.27, cy - size * 0.1)
+    stroke(ctx, colour, size * 0.12)
+    ctx.move_to(x + size * 0.08, cy + size * 0.08)
+    ctx.line_to(x + size * 0.08, cy + size * 0.42)
+    ctx.line_to(x + size * 0.92, cy + size * 0.42)
+    ctx.line_to(x + size * 0.92, cy + size * 0.08)
+    stroke(ctx, colour, size * 0.11)
+
+
+def icon_picture(ctx, x, cy, size, colour):
+    """A framed curve: the graph as a picture."""
+    l, t, w, h = x + size * 0.05, cy - size * 0.4, size * 0.9, size * 0.78
+    rounded_rect(ctx, l, t, w, h, size * 0.08)
+    stroke(ctx, colour, size * 0.11)
+    ctx.move_to(l + w * 0.14, t + h * 0.7)
+    ctx.curve_to(l + w * 0.35, t + h * 0.05, l + w * 0.55, t + h * 0.95, l + w * 0.86, t + h * 0.3)
+    stroke(ctx, colour, size * 0.11)
+
+
+# The file buttons share the title row, right-aligned with the header rule.
+FILE_BUTTONS = {"open": ("Open\u2026", icon_open), "save": ("Save\u2026", icon_save),
+                "picture": ("Save picture\u2026", icon_picture)}
+FILE_TEXT, FILE_ICON, FILE_GAP, FILE_PAD = 10.5, 11.5, 4.0, 10.0
+
+
+def file_button_size(which):
+    """Width and height of a file button: its caption plus the icon and the padding."""
+    label, _icon = FILE_BUTTONS[which]
+    _s, ctx = new_surface(1, 1)
+    font(ctx, FILE_TEXT, True)
+    return int(round(ctx.text_extents(label).x_advance + FILE_ICON + FILE_GAP + 2 * FILE_PAD)), 24
+
+
+def file_button(which, state):
+    label, icon = FILE_BUTTONS[which]
+    w, h = file_button_size(which)
+    s, ctx = new_surface(w, h)
+    _button_body(ctx, 0, 0, w, h, h / 2.0, SECONDARY, state)
+    colour = SECONDARY[state][2]
+    off = 0.6 if state == "down" else 0.0
+    font(ctx, FILE_TEXT, True)
+    tw = ctx.text_extents(label).x_advance
+    x = (w - tw - FILE_ICON - FILE_GAP) / 2.0 + off
+    cy = h / 2.0 - 0.7 + off
+    icon(ctx, x, cy, FILE_ICON, colour)
+    text(ctx, x + FILE_ICON + FILE_GAP, cy + ctx.text_extents("H").height / 2.0, label, FILE_TEXT, colour,
+         True)
+    return s
+
+
 def icon_restore(ctx, x, cy, size, colour):
     """A circular arrow turning back: return to a setting."""
     cx, r = x + size * 0.5, size * 0.38

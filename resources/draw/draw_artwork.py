@@ -73,6 +73,11 @@ def painter(cls, member):
     }
     if member in simple:
         return simple[member]
+    files = {"openButton": "open", "saveButton": "save", "savePictureButton": "picture"}
+    for suffix, state in (("Over_png", "over"), ("Down_png", "down"), ("_png", "normal")):
+        if member.endswith(suffix) and member[:-len(suffix)] in files:
+            which = files[member[:-len(suffix)]]
+            return lambda: controls.file_button(which, state)
     if cls == "QuarvelSkin":
         n = int(member.split("_")[1])
         return lambda: controls.progress_frame(n)

@@ -12,6 +12,7 @@
 #include "ProgressSlider.h"
 #include "QuarvelAudioEngine.h"
 #include "SpeakerSetting.h"
+#include "GraphNotice.h"
 #include "StepSix.h"
 #include "SuggestionBanner.h"
 
@@ -77,6 +78,10 @@ TEST_F (StepSixTest, ChildrenSitInTheirPlacesInZOrder)
         { screen.getEqCalculatorButton(), "EQ Calculator", { 22, 704, 95, 24 }, "Open the EQ Calculator...", "new button" },
         { screen.getSuggestionBanner(), "Suggestion", { 128, 696, 664, 34 }, nullptr, nullptr },
         { screen.getFailureBanner(), "Measurement failure", { 128, 696, 664, 34 }, nullptr, nullptr },
+        { screen.getOpenButton(), "Open", { 676, 60, 77, 24 }, "Open a saved measurement to compare it with this one...", "Open\u2026" },
+        { screen.getSaveButton(), "Save", { 761, 60, 75, 24 }, "Save the current measurement as a text file...", "Save\u2026" },
+        { screen.getSavePictureButton(), "Save picture", { 844, 60, 120, 24 }, "Save a picture of the graph...", "Save picture\u2026" },
+        { screen.getNotice(), "Notice", {}, nullptr, nullptr },
     };
     ASSERT_EQ (screen.getNumChildComponents(), (int) children.size());
     for (size_t i = 0; i < children.size(); ++i)
@@ -91,7 +96,7 @@ TEST_F (StepSixTest, ChildrenSitInTheirPlacesInZOrder)
             auto* b = dynamic_cast<juce::Button*> (c.component);
             ASSERT_NE (b, nullptr);
             EXPECT_EQ (b->getTooltip(), c.tooltip);
-            EXPECT_EQ (b->getButtonText(), c.text);
+            EXPECT_EQ (b->getButtonText(), juce::String (juce::CharPointer_UTF8 (c.text)));
         }
     }
 

@@ -113,3 +113,22 @@ TEST_F(TamselMainWindowWindowTest, WithoutAStateMachineStaysHiddenButCentred)
     EXPECT_EQ(window.getContentComponent(), nullptr);
     EXPECT_FALSE(window.isVisible());
 }
+
+TEST_F(TamselMainWindowWindowTest, MadeFirstThenShownCentredWithTheStateMachine)
+{
+    TamselMainWindow window(nullptr);
+    ASSERT_FALSE(window.isVisible());
+
+    QuarvelStateMachine machine;
+    machine.setQuitFunction([] {});
+    window.showStateMachine(&machine);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.getContentComponent(), machine.activeComponent());
+    EXPECT_EQ(window.getWidth(), 1002);
+    EXPECT_LE(std::abs(window.getBounds().getCentreX() - desktopArea().getCentreX()), 1);
+    EXPECT_LE(std::abs(window.getBounds().getCentreY() - desktopArea().getCentreY()), 1);
+
+    // Unlike a state machine merely set, this one is followed.
+    machine.handleStateAction(Next);
+    EXPECT_TRUE(quarveltest::pumpUntil([&] { return window.getContentComponent() == machine.activeComponent(); }, 3000));
+}

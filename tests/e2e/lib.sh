@@ -221,7 +221,7 @@ SCREEN_REGIONS=("1000x700+0+0"
                 "1000x700+0+0"
                 "1000x700+0+0"
                 "1000x287+0+0 150x700+850+0"
-                "1000x256+0+0 60x700+940+0")
+                "1000x58+0+0 1000x170+0+86 36x700+964+0")   # step six: around its file buttons
 
 # Mismatching pixels allowed per region: half a percent of it (edges and rounding, beyond the 3 %
 # fuzz per pixel), far fewer than any two screens' pictures differ by.

@@ -1,0 +1,97 @@
+#include "GraphNotice.h"
+
+#include "QuarvelSkin.h"
+
+namespace
+{
+const float textSize = 12.5f;
+const int height = 30;
+const int textLeft = 34;
+const int textRight = 14;
+const int topGap = 10;
+// Red enough to read as a problem, apart from the crimson of the held curve under it.
+const juce::Colour problemColour (0xFFB3261E);
+} // namespace
+
+GraphNotice::GraphNotice()
+    : juce::Component ("Notice")
+{
+    // Above the graph's hover bubble, which its parent adds later.
+    setAlwaysOnTop (true);
+    setVisible (false);
+}
+
+GraphNotice::~GraphNotice() = default;
+
+void GraphNotice::show (const juce::String& newText, bool isProblem, juce::Rectangle<int> area)
+{
+    text = newText;
+    problem = isProblem;
+
+    const auto font = QuarvelSkin::artworkFont (textSize);
+    const int wanted = textLeft + juce::roundToInt (font.getStringWidthFloat (text) + 0.5f) + textRight;
+    const int width = juce::jmin (wanted, area.getWidth() - 2 * topGap);
+    setBounds (area.getCentreX() - width / 2, area.getY() + topGap, width, height);
+
+    setVisible (true);
+    toFront (false);
+    repaint();
+    startTimer (problem ? problemMs : doneMs);
+}
+
+void GraphNotice::dismiss()
+{
+    stopTimer();
+    text.clear();
+    setVisible (false);
+}
+
+void GraphNotice::timerCallback()
+{
+    dismiss();
+}
+
+void GraphNotice::mouseUp (const juce::MouseEvent&)
+{
+    dismiss();
+}
+
+void GraphNotice::paint (juce::Graphics& g)
+{
+    if (text.isEmpty())
+        return;
+
+    // The suggestion card's look, lifted off the graph by a soft shadow.
+    const auto card = getLocalBounds().toFloat().reduced (1.5f, 1.5f).withTrimmedBottom (1.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.08f));
+    g.fillRoundedRectangle (card.translated (0.0f, 1.5f), 8.0f);
+    g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artGoldTint));
+    g.fillRoundedRectangle (card, 8.0f);
+    g.setColour (problem ? problemColour.withAlpha (0.55f) : QuarvelSkin::artworkColour (QuarvelSkin::artGoldLight));
+    g.drawRoundedRectangle (card, 8.0f, 1.0f);
+
+    const float markX = 18.0f;
+    const float markY = card.getCentreY();
+    g.setColour (problem ? problemColour : QuarvelSkin::artworkColour (QuarvelSkin::artGold));
+    g.fillEllipse (markX - 7.0f, markY - 7.0f, 14.0f, 14.0f);
+    g.setColour (juce::Colours::white);
+    if (problem)
+    {
+        g.fillRoundedRectangle (markX - 0.9f, markY - 4.2f, 1.8f, 5.2f, 0.9f);
+        g.fillEllipse (markX - 1.05f, markY + 2.1f, 2.1f, 2.1f);
+    }
+    else
+    {
+        juce::Path tick;
+        tick.startNewSubPath (markX - 3.2f, markY + 0.2f);
+        tick.lineTo (markX - 0.8f, markY + 2.8f);
+        tick.lineTo (markX + 3.6f, markY - 2.8f);
+        g.strokePath (tick, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    g.setFont (QuarvelSkin::artworkFont (textSize));
+    g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artText));
+    const juce::Rectangle<float> textArea ((float) textLeft, card.getY(), (float) (getWidth() - textLeft - textRight) + 2.0f,
+                                           card.getHeight());
+    g.drawText (text, textArea, juce::Justification::centredLeft, true);
+}
