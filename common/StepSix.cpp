@@ -1,4 +1,5 @@
 #include "StepSix.h"
+#include "AudioRouteLine.h"
 #include "EQCalculatorPopup.h"
 #include "GraphView.h"
 #include "ProgressSlider.h"
@@ -70,6 +71,10 @@ StepSix::StepSix()
     suggestionBanner = std::make_unique<SuggestionBanner>();
     addChildComponent (*suggestionBanner);
 
+    // At the right end of the title row: the devices the measurement plays and records on.
+    routeLine = std::make_unique<AudioRouteLine>();
+    addAndMakeVisible (*routeLine);
+
     background = picture (step6_png, step6_pngSize);
 
     leftCheckbox->setClickingTogglesState (true);
@@ -116,6 +121,7 @@ void StepSix::resized()
     bothProgress->setBounds (358, 454, 281, 9);
     eqCalculatorButton->setBounds (22, 704, 95, 24);
     suggestionBanner->setBounds (128, 696, 664, 34);
+    routeLine->setBounds (400, 66, 564, 18);
 }
 
 void StepSix::enteringState()

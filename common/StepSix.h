@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
 
+class AudioRouteLine;
 class ProgressSlider;
 class GraphView;
 class SuggestionBanner;
@@ -85,7 +86,11 @@ public:
     static const char* back_down_png;
     static const int back_down_pngSize;
 
+    /** The line that says which audio devices the runs use. */
+    AudioRouteLine* getRouteLine() const noexcept { return routeLine.get(); }
+
 private:
+    std::unique_ptr<AudioRouteLine> routeLine;
     bool resultsValid = false;
     std::unique_ptr<juce::ImageButton> finishButton;
     std::unique_ptr<juce::ImageButton> backButton;

@@ -5,6 +5,7 @@
 #include "QuarvelSkin.h"
 #include "QuarvelStateMachine.h"
 #include "TamselMainWindow.h"
+#include "UserSettings.h"
 
 const juce::String TamselSpeakerApp::applicationName("VESSIK Quarvel");
 const juce::String TamselSpeakerApp::applicationVersion("v.1.0.36");
@@ -34,6 +35,8 @@ void TamselSpeakerApp::initialise(const juce::String& /*commandLine*/)
     }
 
     stateMachine = std::make_unique<QuarvelStateMachine>(pictures);
+    settings = std::make_unique<UserSettings>();
+    stateMachine->setUserSettings(settings.get());
     mainWindow = std::make_unique<TamselMainWindow>(stateMachine.get());
 
     skin = std::make_unique<QuarvelSkin>();
@@ -58,6 +61,7 @@ void TamselSpeakerApp::shutdown()
 
     mainWindow.reset();
     stateMachine.reset();
+    settings.reset();
 
     if (skin != nullptr)
     {
