@@ -91,7 +91,10 @@ CAudioDeviceList CAudioDeviceList::FromLibrary()
                     host.defaultInput = name;
             }
         }
-        list.hostApis.push_back(host);
+        // A sound system with nothing to offer is no choice; the default one stays, as the
+        // place where "System default" is looked up.
+        if (host.isDefault || !host.outputs.empty() || !host.inputs.empty())
+            list.hostApis.push_back(host);
     }
     return list;
 }

@@ -376,8 +376,11 @@ int CMeasureAudio::ResolveDevice(bool output, PaDeviceIndex& device, const PaDev
     const PaHostApiInfo* hostInfo = host >= 0 ? Pa_GetHostApiInfo(host) : nullptr;
     if (hostInfo == nullptr)
     {
-        m_deviceProblem = "The audio system \"" + m_route.hostApi + "\" of the " + role + " device "
-                          + DescribeDevice(output) + " was not found.";
+        m_deviceProblem = m_route.hostApi.empty()
+                              ? std::string("No audio system was found for the ") + role + " device "
+                                    + DescribeDevice(output) + "."
+                              : "The audio system \"" + m_route.hostApi + "\" of the " + role + " device "
+                                    + DescribeDevice(output) + " was not found.";
         return kAudioFailed;
     }
 

@@ -393,7 +393,7 @@ void AudioSetupDialog::layOut()
     rightBox->setBounds (fieldRight - channelBoxWidth, r.channels, channelBoxWidth, rowHeight);
     inputBox->setBounds (fieldX, r.input, fieldRight - fieldX, rowHeight);
     micBox->setBounds (fieldX, r.mic, channelBoxWidth, rowHeight);
-    testButton->setBounds (fieldX, r.test, 96, rowHeight);
+    testButton->setBounds (labelX, r.test, 96, rowHeight);
     okButton->setBounds (fieldRight - 96, r.buttons, 96, rowHeight);
     cancelButton->setBounds (fieldRight - 96 - 12 - 96, r.buttons, 96, rowHeight);
     setSize (dialogWidth, r.height);
@@ -430,7 +430,7 @@ void AudioSetupDialog::paint (juce::Graphics& g)
     caption (g, "TEST", r.testCaption + 8);
 
     // What the test heard, with a meter from -60 to 0 dBFS under it.
-    const int textX = fieldX + 96 + 16;
+    const int textX = labelX + 96 + 16;
     g.setColour (QuarvelSkin::artworkColour (testText.isEmpty() ? QuarvelSkin::artTextFaint : QuarvelSkin::artText));
     g.setFont (QuarvelSkin::artworkFont (11.0f));
     const auto explanation = testText.isNotEmpty() ? testText

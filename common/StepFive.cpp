@@ -55,7 +55,7 @@ void StepFive::resized()
     backButton->setBounds (800, 704, 95, 24);
     noiseButton->setBounds (590, 293, 256, 49);
     measureProgress->setBounds (33, 287, 560, 208);
-    routeLine->setBounds (400, 66, 564, 18);
+    routeLine->setBounds (400, 70, 564, 18);
 }
 
 void StepFive::buttonClicked (juce::Button* b)

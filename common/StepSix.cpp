@@ -121,7 +121,7 @@ void StepSix::resized()
     bothProgress->setBounds (358, 454, 281, 9);
     eqCalculatorButton->setBounds (22, 704, 95, 24);
     suggestionBanner->setBounds (128, 696, 664, 34);
-    routeLine->setBounds (400, 66, 564, 18);
+    routeLine->setBounds (400, 70, 564, 18);
 }
 
 void StepSix::enteringState()

@@ -67,10 +67,13 @@ juce::PropertiesFile::Options UserSettings::defaultOptions()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = 0;
    #if JUCE_LINUX || JUCE_BSD
-    // The folder the log lives in ($XDG_CONFIG_HOME or ~/.config), not JUCE's "~/.<name>".
-    options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                             .getChildFile (kApplicationName)
-                             .getFullPathName();
+    // The user's configuration folder ($XDG_CONFIG_HOME when set, else ~/.config), not JUCE's
+    // "~/.<name>"; a test rig gives every run a folder of its own that way.
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto base = juce::File::isAbsolutePath (xdg)
+                          ? juce::File (xdg)
+                          : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    options.folderName = base.getChildFile (kApplicationName).getFullPathName();
    #else
     options.folderName = kApplicationName;
    #endif
@@ -170,6 +173,8 @@ juce::String UserSettings::reconcile (const CAudioDeviceList& devices)
         return {};
 
     const auto* host = devices.FindHostApi (route.hostApi);
+    if (host == nullptr && route.hostApi.empty())
+        return {}; // no default sound system to compare with: the runs will tell
     if (host == nullptr)
     {
         const auto notice = "The saved sound system " + inQuotes (route.hostApi)
