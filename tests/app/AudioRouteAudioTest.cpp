@@ -171,15 +171,17 @@ TEST_F(AudioRouteAudioTest, MeasurementReadsTheChosenChannel)
         SCOPED_TRACE(c.what);
         const auto spectrum = measureLeft(c.route);
         ASSERT_FALSE(spectrum.empty()) << joined(logger.lines());
-        // +12 dB at 160 Hz reads 0.27-0.40 (dB / 20) around its centre; a plain channel
-        // ripples within +-0.1. The 63 Hz bell as in the engine's own test.
-        const double at160 = bandMean(spectrum, freqs, 145.0f, 175.0f);
+        // The bell against the band above it, which it does not reach: whatever the 63 Hz room
+        // does to the 40-280 Hz mean cancels out. Measured: 0.59-0.62 (dB / 20) through the
+        // second channel's bell, 0.12-0.15 without it (the 63 Hz room's skirt), 0.0-0.04 with
+        // no room at all.
+        const double at160 = bandMean(spectrum, freqs, 145.0f, 175.0f) - bandMean(spectrum, freqs, 320.0f, 420.0f);
         const double at63 = bandMean(spectrum, freqs, 58.0f, 70.0f);
         RecordProperty(std::string(c.what) + " at160", std::to_string(at160));
         if (c.bellAt160)
-            EXPECT_GT(at160, 0.2) << "the second channel's bell is missing";
+            EXPECT_GT(at160, 0.38) << "the second channel's bell is missing";
         else
-            EXPECT_LT(at160, 0.12) << "the bell of the other channel was measured";
+            EXPECT_LT(at160, 0.27) << "the bell of the other channel was measured";
         if (c.bellAt63)
             EXPECT_GT(at63, 0.3) << "the left speaker's room is missing";
         else

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "AudioRouteLine.h"
 #include "GraphView.h"
 #include "MessageLoop.h"
 #include "ScreenTestSupport.h"
@@ -74,6 +75,7 @@ TEST_F (StepSixTest, ChildrenSitInTheirPlacesInZOrder)
         { screen.getBothProgress(), "ProgressSlider", { 358, 454, 281, 9 }, nullptr, nullptr },
         { screen.getEqCalculatorButton(), "EQ Calculator", { 22, 704, 95, 24 }, "Open the EQ Calculator...", "new button" },
         { screen.getSuggestionBanner(), "Suggestion", { 128, 696, 664, 34 }, nullptr, nullptr },
+        { screen.getRouteLine(), "Audio devices", { 400, 70, 564, 18 }, nullptr, nullptr },
     };
     ASSERT_EQ (screen.getNumChildComponents(), (int) children.size());
     for (size_t i = 0; i < children.size(); ++i)
