@@ -218,6 +218,13 @@ TEST_F(AudioRouteAudioTest, MissingDeviceFailsTheRunAndIsNamed)
     EXPECT_FALSE(engine->hasValidTestResults());
     EXPECT_TRUE(logger.contains("The input device \"USB Measurement Mic\" was not found.")) << joined(logger.lines());
 
+    // The noise of the level step goes the same way.
+    recorder.finishes = 0;
+    engine->setAudioRoute(route("", "Gone Speakers", "", 1, 2, 1));
+    engine->startLevelTests();
+    ASSERT_TRUE(pumpUntil([&] { return recorder.finishes > 0; }, kRunTimeoutMs));
+    EXPECT_TRUE(logger.contains("The output device \"Gone Speakers\" was not found.")) << joined(logger.lines());
+
     // Too few channels on a device that is there.
     measureLeft(route("", card, "", 1, 3, 1));
     EXPECT_TRUE(logger.contains("The output device \"" + juce::String(card)
