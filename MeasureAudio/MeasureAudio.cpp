@@ -66,7 +66,7 @@ void RouteNoise(SCallbackData* data, float* out, unsigned long frameCount)
     }
 }
 
-// 'name' (host API), as log lines quote a device.
+// "name" (host API): how log lines quote a device.
 std::string Quoted(const std::string& name, const std::string& host)
 {
     return "\"" + name + "\"" + (host.empty() ? std::string() : " (" + host + ")");
