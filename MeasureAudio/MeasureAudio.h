@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioRoute.h"
 #include "DetermineEQ.h"
 #include "Fourier.h"
 #include "NoiseGenerator.h"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 // What the audio callback shares with the worker that waits for the stream.
@@ -37,16 +39,28 @@ struct SCallbackData
     int readSlot = 2;                   // owned by the worker
     bool playOnly = false;
     std::atomic<bool> completed{false}; // set by the callback when it ends the stream itself
+
+    // The stream's channel layout (see SAudioRoute), set when the devices are chosen; indices
+    // from 0. Another layout than two outputs with left on 0 and right on 1 goes through `stereo`,
+    // a scratch buffer of `stereoFrames` frames that the noise is generated into first.
+    int outChannels = 2;
+    int leftOut = 0;
+    int rightOut = 1;
+    int inChannels = 1;
+    int inChannel = 0;
+    float* stereo = nullptr;
+    int stereoFrames = 0;
 };
 
 int paCallback(const void* input, void* output, unsigned long frameCount,
                const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                void* userData);
 
-// Runs one measurement: plays test noise on the default output, captures the default
-// input, keeps blocks of it after the room has settled and turns them into a spectrum in
-// dB / 20 relative to the 40-280 Hz mean. Several blocks are averaged in power: per line the
-// root mean square of the blocks' transform magnitudes, which tames the ripple of the noise.
+// Runs one measurement: plays test noise on the chosen output (the default one unless a route
+// says otherwise, see SetRoute), captures the microphone's channel of the chosen input, keeps
+// blocks of it after the room has settled and turns them into a spectrum in dB / 20 relative to
+// the 40-280 Hz mean. Several blocks are averaged in power: per line the root mean square of the
+// blocks' transform magnitudes, which tames the ripple of the noise.
 class CMeasureAudio
 {
 public:
@@ -97,6 +111,19 @@ public:
 
     // Measures again with the last run's settings and tells whether the results moved.
     bool CheckEqSettings();
+
+    // The devices and channels of the following runs; a default route (as constructed) opens the
+    // system's defaults. Named devices are looked up when a run opens them: one that is gone, has
+    // too few channels or does not open fails the run with kAudioFailed, and DeviceProblem() says
+    // what went wrong in words that name it.
+    void SetRoute(const SAudioRoute& route) { m_route = route; }
+    const SAudioRoute& Route() const { return m_route; }
+    const std::string& DeviceProblem() const { return m_deviceProblem; }
+
+    // Plays `durationMs` of white noise on `channel` and listens on the microphone's channel:
+    // `levelDb` is the loudest buffer's RMS in dB relative to full scale (-200 for silence).
+    // Nothing is analysed. Returns 0 or the run's failure code.
+    int CheckLevel(ENoiseChannel channel, int durationMs, float& levelDb);
 
     int SetChannelToMeasure(ENoiseChannel channel, int durationMs);
     int Initialize();
@@ -156,6 +183,9 @@ private:
     void AverageIntoRawFrame();
     static bool BandIsFinite(CRTAData& frame);
     int LoseStream();
+    int ResolveDevice(bool output, PaDeviceIndex& device, const PaDeviceInfo*& info);
+    std::string DescribeDevice(bool output) const;
+    void NoteInputLevel(int frames);
 
     ENoiseChannel m_channel;
     SamplingRate m_rate;
@@ -187,4 +217,8 @@ private:
     CRTAData m_processedFrame;
     DetermineEQ m_peakFinder;
     TamselEqKnobMaps m_knobMaps;
+    SAudioRoute m_route;
+    std::string m_deviceProblem;
+    std::vector<float> m_stereo;   // see SCallbackData::stereo
+    double m_loudestInput;         // mean square of the loudest input buffer of the run
 };

@@ -15,6 +15,8 @@ struct AudioWorkerReply
     std::map<std::string, double> values;
     /** The processed spectrum of a successful measurement, else empty. */
     std::vector<float> spectrum;
+    /** Text lines the run replies with, in order (the device lists of a ListDevices run). */
+    std::vector<std::string> texts;
 
     int intValue(const std::string& name) const
     {

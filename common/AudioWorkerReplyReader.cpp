@@ -79,6 +79,10 @@ bool AudioWorkerReplyReader::takeLine(const std::string& line)
             return true;
         }
 
+        case 'T':
+            result.texts.push_back(body.toStdString());
+            return true;
+
         case 'R':
             if (body.isEmpty() || ! body.containsOnly("-0123456789"))
                 return false;

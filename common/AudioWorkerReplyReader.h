@@ -4,6 +4,7 @@
 //   L <text>          a log line, passed on at once
 //   V <name> <value>  a named number
 //   S <count>         followed by <count> floats in the machine's own byte order
+//   T <text>          a text line of the reply, kept
 //   R <code>          the result code; always last
 #pragma once
 

@@ -48,6 +48,16 @@ bool AudioWorkerReplyWriter::spectrum(const std::vector<float>& values)
     return writeAll(line.data(), line.size()) && writeAll(values.data(), values.size() * sizeof(float));
 }
 
+bool AudioWorkerReplyWriter::text(const std::string& line)
+{
+    std::string record = "T " + line;
+    for (auto& c : record)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    record += '\n';
+    return writeAll(record.data(), record.size());
+}
+
 bool AudioWorkerReplyWriter::result(int code)
 {
     const std::string line = "R " + std::to_string(code) + "\n";

@@ -32,6 +32,7 @@ void LevelTestingThread::run()
         request.durationMs = 2500;
         request.playOnly = true;
         request.blocks = 1;
+        request.route = route;
         AudioWorkerProcess::run(
             request, [](const juce::String& line) { juce::Logger::writeToLog(line); },
             [this] { return threadShouldExit(); });

@@ -3,6 +3,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "AudioRoute.h"
+
 class LevelTestingThread : public juce::Thread,
                            public juce::ActionBroadcaster
 {
@@ -12,4 +14,10 @@ public:
     ~LevelTestingThread() override;
 
     void run() override;
+
+    /** The devices and channels to play on; set before the thread starts. */
+    void setRoute(const SAudioRoute& newRoute) { route = newRoute; }
+
+private:
+    SAudioRoute route;
 };

@@ -146,6 +146,7 @@ void QuarvelAudioEngine::launchTestThread(Speaker speaker)
 {
     resultsValid = false;
     testThread.reset(new AudioTestingThread(testResults, speaker));
+    testThread->setRoute(audioRoute);
     testThread->addActionListener(this);
     if (! testThread->startThread())
     {
@@ -161,6 +162,7 @@ void QuarvelAudioEngine::launchTestThread(Speaker speaker)
 void QuarvelAudioEngine::launchLevelThread()
 {
     levelThread.reset(new LevelTestingThread());
+    levelThread->setRoute(audioRoute);
     levelThread->addActionListener(this);
     if (! levelThread->startThread())
     {

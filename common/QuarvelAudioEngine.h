@@ -5,6 +5,7 @@
 #include <deque>
 #include <juce_events/juce_events.h>
 
+#include "AudioRoute.h"
 #include "SpeakerSetting.h"
 #include "WorkerThreadDeleter.h"
 
@@ -47,6 +48,10 @@ public:
         exactly one relayed "finishMeasure", a failed run too. */
     void startTests(Speaker speaker);
     void startLevelTests();
+
+    /** The devices and channels of the runs started from now on; the system's defaults until set. */
+    void setAudioRoute(const SAudioRoute& route) { audioRoute = route; }
+    const SAudioRoute& getAudioRoute() const { return audioRoute; }
 
     /** The result record, or nullptr while a measurement runs. */
     SpeakerSetting* getTestResults();
@@ -94,6 +99,7 @@ private:
     Run running = Run::None;
     std::deque<Request> queued;
     bool resultsValid = false;
+    SAudioRoute audioRoute;
 
     JUCE_DECLARE_NON_COPYABLE(QuarvelAudioEngine)
 };

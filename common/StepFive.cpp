@@ -1,4 +1,5 @@
 #include "StepFive.h"
+#include "AudioRouteLine.h"
 #include "SpeakerMeasureProgress.h"
 
 #include "ImageButtons.h"
@@ -23,6 +24,10 @@ StepFive::StepFive()
 
     measureProgress = std::make_unique<SpeakerMeasureProgress> ("NOISE MEASUREMENT");
     addAndMakeVisible (*measureProgress);
+
+    // At the right end of the title row: the devices the noise plays on.
+    routeLine = std::make_unique<AudioRouteLine>();
+    addAndMakeVisible (*routeLine);
 
     background = picture (step_5_png, step_5_pngSize);
 
@@ -50,6 +55,7 @@ void StepFive::resized()
     backButton->setBounds (800, 704, 95, 24);
     noiseButton->setBounds (590, 293, 256, 49);
     measureProgress->setBounds (33, 287, 560, 208);
+    routeLine->setBounds (400, 70, 564, 18);
 }
 
 void StepFive::buttonClicked (juce::Button* b)

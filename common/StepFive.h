@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
 
+class AudioRouteLine;
 class SpeakerMeasureProgress;
 
 class StepFive : public juce::Component,
@@ -53,7 +54,11 @@ public:
     static const char* back_down_png;
     static const int back_down_pngSize;
 
+    /** The line that says which audio devices the runs use. */
+    AudioRouteLine* getRouteLine() const noexcept { return routeLine.get(); }
+
 private:
+    std::unique_ptr<AudioRouteLine> routeLine;
     bool playingNoise = false;
     std::unique_ptr<juce::ImageButton> nextButton;
     std::unique_ptr<juce::ImageButton> backButton;

@@ -8,7 +8,8 @@
 #   scripts/rig.sh bell  <statedir> left|right <gainDb> <freqHz> <bandwidthOct>   (gain 0 = no room)
 #   scripts/rig.sh cut   <statedir> left|right <gainDb> <freqHz> <q>    a speaker's cut filter (gain 0 = none)
 #   scripts/rig.sh mic   <statedir> on|off
-#   scripts/rig.sh reset <statedir>          no rooms, no cuts, microphone on
+#   scripts/rig.sh mic2  <statedir> <gainDb> <freqHz> <q>   the second input channel's filter (gain 0 = none)
+#   scripts/rig.sh reset <statedir>          no rooms, no cuts, microphone on, second channel's filter as at start
 #   scripts/rig.sh status <statedir>
 #
 # After start, `source <statedir>/env.sh` gives a shell what it needs to use the rig. Several rigs
@@ -27,7 +28,7 @@ die() { echo "$PROG: $*" >&2; exit 1; }
 log() { echo "$PROG: $*" >&2; }
 
 usage() {
-  sed -n '5,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '5,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -147,20 +148,23 @@ jack_answers() {
 # The loop client polls $CONTROL and acknowledges each seq in $ACK once its audio thread runs with
 # the new settings. Changes are serialised by a lock so concurrent callers do not lose updates.
 
-read_control() {   # sets C_seq C_left C_right C_leftcut C_rightcut C_mic from $CONTROL (defaults: plain loop)
-  C_seq=0 C_left=0,1000,1 C_right=0,1000,1 C_leftcut=0,1000,1 C_rightcut=0,1000,1 C_mic=on
+# The second microphone channel's filter at start and after reset (as loopcard's own default).
+MIC2_DEFAULT=12,160,2
+
+read_control() {   # sets C_seq C_left C_right C_leftcut C_rightcut C_mic C_mic2 from $CONTROL (defaults: plain loop)
+  C_seq=0 C_left=0,1000,1 C_right=0,1000,1 C_leftcut=0,1000,1 C_rightcut=0,1000,1 C_mic=on C_mic2=$MIC2_DEFAULT
   local key value
   [ -f "$CONTROL" ] || return 0
   while IFS='=' read -r key value; do
     case $key in
-      seq|left|right|leftcut|rightcut|mic) printf -v "C_$key" '%s' "$value" ;;
+      seq|left|right|leftcut|rightcut|mic|mic2) printf -v "C_$key" '%s' "$value" ;;
     esac
   done <"$CONTROL"
 }
 
-write_control() {   # write_control SEQ LEFT RIGHT MIC [LEFTCUT RIGHTCUT]
-  printf 'seq=%s\nleft=%s\nright=%s\nmic=%s\nleftcut=%s\nrightcut=%s\n' "$1" "$2" "$3" "$4" \
-    "${5:-0,1000,1}" "${6:-0,1000,1}" >"$CONTROL.tmp"
+write_control() {   # write_control SEQ LEFT RIGHT MIC [LEFTCUT RIGHTCUT MIC2]
+  printf 'seq=%s\nleft=%s\nright=%s\nmic=%s\nleftcut=%s\nrightcut=%s\nmic2=%s\n' "$1" "$2" "$3" "$4" \
+    "${5:-0,1000,1}" "${6:-0,1000,1}" "${7:-$MIC2_DEFAULT}" >"$CONTROL.tmp"
   mv -f "$CONTROL.tmp" "$CONTROL"
 }
 
@@ -177,7 +181,7 @@ change_control() {
     printf -v "C_$1" '%s' "$2"
     shift 2
   done
-  write_control "$seq" "$C_left" "$C_right" "$C_mic" "$C_leftcut" "$C_rightcut"
+  write_control "$seq" "$C_left" "$C_right" "$C_mic" "$C_leftcut" "$C_rightcut" "$C_mic2"
   now_ms
   local deadline=$((NOW + 5000)) ack=""
   while :; do
@@ -420,9 +424,16 @@ cmd_mic() {
   change_control mic "$2"
 }
 
+cmd_mic2() {
+  set_statedir "${1:-}"
+  [ $# -eq 4 ] || usage
+  check_room "$2,$3,$4"
+  change_control mic2 "$2,$3,$4"
+}
+
 cmd_reset() {
   set_statedir "${1:-}"
-  change_control left 0,1000,1 right 0,1000,1 leftcut 0,1000,1 rightcut 0,1000,1 mic on
+  change_control left 0,1000,1 right 0,1000,1 leftcut 0,1000,1 rightcut 0,1000,1 mic on mic2 "$MIC2_DEFAULT"
 }
 
 cmd_status() {
@@ -437,7 +448,7 @@ cmd_status() {
   done
   if [ -f "$CONTROL" ]; then
     read_control
-    echo "rooms: left=$C_left right=$C_right cuts: left=$C_leftcut right=$C_rightcut mic=$C_mic"
+    echo "rooms: left=$C_left right=$C_right cuts: left=$C_leftcut right=$C_rightcut mic=$C_mic mic2=$C_mic2"
   fi
   return $rc
 }
@@ -450,6 +461,7 @@ case $cmd in
   bell) cmd_bell "$@" ;;
   cut) cmd_cut "$@" ;;
   mic) cmd_mic "$@" ;;
+  mic2) cmd_mic2 "$@" ;;
   reset) cmd_reset "$@" ;;
   status) cmd_status "$@" ;;
   *) usage ;;
