@@ -188,7 +188,7 @@ void StepSix::resized()
     openButton->setBounds (676, 60, 77, 24);
     saveButton->setBounds (761, 60, 75, 24);
     savePictureButton->setBounds (844, 60, 120, 24);
-    routeLine->setBounds (250, 14, 440, 18);
+    routeLine->setBounds (250, 16, 440, 18);
 }
 
 void StepSix::enteringState()
