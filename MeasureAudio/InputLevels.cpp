@@ -23,8 +23,9 @@ void CInputLevels::Merge(SInputLevel& into, const SInputLevel& from)
     into.fullScaleSamples += from.fullScaleSamples;
 }
 
-void CInputLevels::Add(const float* samples, unsigned long frames)
+void CInputLevels::Add(const float* samples, unsigned long frames, int channels, int channel)
 {
+    const std::size_t stride = static_cast<std::size_t>(std::max(channels, 1));
     SInputLevel buffer;
     buffer.frames = static_cast<int>(frames);
     if (samples != nullptr)
@@ -33,7 +34,8 @@ void CInputLevels::Add(const float* samples, unsigned long frames)
         {
             // A NaN or infinity from a broken device counts as full scale, never as silence,
             // and leaves the sums finite.
-            const float magnitude = std::isfinite(samples[i]) ? std::fabs(samples[i]) : 1.0f;
+            const float sample = samples[i * stride + static_cast<std::size_t>(channel)];
+            const float magnitude = std::isfinite(sample) ? std::fabs(sample) : 1.0f;
             buffer.sumSquares += static_cast<double>(magnitude) * static_cast<double>(magnitude);
             if (magnitude >= 1.0f)
                 ++buffer.fullScaleSamples;

@@ -26,8 +26,9 @@ public:
     // Only while no stream calls Add.
     void Reset();
 
-    // Audio callback only: measures one buffer of input samples (null: silence).
-    void Add(const float* samples, unsigned long frames);
+    // Audio callback only: measures one buffer of input samples (null: silence), the given
+    // channel of `channels` interleaved ones.
+    void Add(const float* samples, unsigned long frames, int channels = 1, int channel = 0);
 
     // Worker only: everything published since the last call, merged into one reading; false
     // when nothing was.

@@ -1,5 +1,7 @@
 #include "MeasureAudio.h"
 
+#include "AudioDeviceList.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -41,6 +43,34 @@ SmoothFactors FactorsFor(CMeasureAudio::Smooth width)
     }
     return {0.0f, 0.0f};
 }
+
+// Noise for a layout other than two outputs in order: generated as a stereo pair, then each
+// side put on its channel, every other channel silent.
+void RouteNoise(SCallbackData* data, float* out, unsigned long frameCount)
+{
+    const int channels = data->outChannels;
+    std::fill(out, out + static_cast<std::size_t>(channels) * frameCount, 0.0f);
+    unsigned long done = 0;
+    while (done < frameCount && data->stereo != nullptr && data->stereoFrames > 0)
+    {
+        const unsigned long n = std::min(frameCount - done, static_cast<unsigned long>(data->stereoFrames));
+        if (!data->generator->Generate(data->stereo, static_cast<int>(n)))
+            return;
+        float* frame = out + static_cast<std::size_t>(channels) * done;
+        for (unsigned long i = 0; i < n; ++i, frame += channels)
+        {
+            frame[data->leftOut] = data->stereo[2 * i];
+            frame[data->rightOut] = data->stereo[2 * i + 1];
+        }
+        done += n;
+    }
+}
+
+// "name" (host API): how log lines quote a device.
+std::string Quoted(const std::string& name, const std::string& host)
+{
+    return "\"" + name + "\"" + (host.empty() ? std::string() : " (" + host + ")");
+}
 } // namespace
 
 void SCallbackData::Reset(NoiseGenerator* noise, SFrame* frameBuffer, int framesPerSlot, bool onlyPlay)
@@ -77,12 +107,15 @@ int paCallback(const void* input, void* output, unsigned long frameCount,
     }
 
     float* out = static_cast<float*>(output);
-    if (out != nullptr && !data->generator->Generate(out, static_cast<int>(frameCount)))
+    const bool inOrder = data->outChannels == 2 && data->leftOut == 0 && data->rightOut == 1;
+    if (out != nullptr && !inOrder)
+        RouteNoise(data, out, frameCount);
+    else if (out != nullptr && !data->generator->Generate(out, static_cast<int>(frameCount)))
         std::fill(out, out + 2 * frameCount, 0.0f);   // no generator: play silence, not stale memory
     data->generator->DecrementDuration(static_cast<int>(frames));
     // Before `completed`, so that the worker that sees the end also sees the last levels.
     if (data->levels != nullptr)
-        data->levels->Add(static_cast<const float*>(input), frameCount);
+        data->levels->Add(static_cast<const float*>(input), frameCount, data->inChannels, data->inChannel);
     if (answer != paContinue)
         data->completed.store(true);
 
@@ -95,7 +128,7 @@ int paCallback(const void* input, void* output, unsigned long frameCount,
     const unsigned long copied = std::min(frames, static_cast<unsigned long>(data->slotFrames));
     for (unsigned long i = 0; i < copied; ++i)
     {
-        const float sample = in != nullptr ? in[i] : 0.0f;
+        const float sample = in != nullptr ? in[i * data->inChannels + data->inChannel] : 0.0f;
         target[i].left = sample;
         target[i].right = sample;
     }
@@ -111,7 +144,7 @@ CMeasureAudio::CMeasureAudio()
       m_keptBlocks(0), m_transformedBlocks(0), m_dataReady(false), m_measured(false), m_streamLost(false), m_hostIsJack(false),
       m_result1(0),
       m_result2(0), m_result3(0), m_result4(0.0f), m_outputParameters(), m_inputParameters(), m_stream(nullptr),
-      m_noiseType(eNoNoise)
+      m_noiseType(eNoNoise), m_loudestInput(0.0)
 {
 }
 
@@ -265,23 +298,44 @@ int CMeasureAudio::Initialize()
     if (Pa_Initialize() != paNoError)
         return kAudioFailed;
 
-    const PaDeviceIndex inputDevice = Pa_GetDefaultInputDevice();
-    const PaDeviceIndex outputDevice = Pa_GetDefaultOutputDevice();
-    if (inputDevice == paNoDevice || outputDevice == paNoDevice)
+    m_deviceProblem.clear();
+    PaDeviceIndex inputDevice = paNoDevice;
+    PaDeviceIndex outputDevice = paNoDevice;
+    const PaDeviceInfo* inputInfo = nullptr;
+    const PaDeviceInfo* outputInfo = nullptr;
+    if (m_route.IsDefault())
+    {
+        inputDevice = Pa_GetDefaultInputDevice();
+        outputDevice = Pa_GetDefaultOutputDevice();
+        if (inputDevice == paNoDevice || outputDevice == paNoDevice)
+            return kAudioFailed;
+        inputInfo = Pa_GetDeviceInfo(inputDevice);
+        outputInfo = Pa_GetDeviceInfo(outputDevice);
+        if (inputInfo == nullptr || outputInfo == nullptr)
+            return kAudioFailed;
+    }
+    else if (ResolveDevice(true, outputDevice, outputInfo) != kSuccess
+             || ResolveDevice(false, inputDevice, inputInfo) != kSuccess)
+    {
         return kAudioFailed;
-    const PaDeviceInfo* inputInfo = Pa_GetDeviceInfo(inputDevice);
-    const PaDeviceInfo* outputInfo = Pa_GetDeviceInfo(outputDevice);
-    if (inputInfo == nullptr || outputInfo == nullptr)
-        return kAudioFailed;
+    }
+
+    // Enough channels are opened to reach the chosen ones; the others play silence and what
+    // they record is not read.
+    m_callbackData.outChannels = std::max({2, m_route.leftOutput, m_route.rightOutput});
+    m_callbackData.leftOut = m_route.leftOutput - 1;
+    m_callbackData.rightOut = m_route.rightOutput - 1;
+    m_callbackData.inChannels = m_route.inputChannel;
+    m_callbackData.inChannel = m_route.inputChannel - 1;
 
     m_inputParameters.device = inputDevice;
-    m_inputParameters.channelCount = 1;
+    m_inputParameters.channelCount = m_callbackData.inChannels;
     m_inputParameters.sampleFormat = paFloat32;
     m_inputParameters.suggestedLatency = inputInfo->defaultLowInputLatency;
     m_inputParameters.hostApiSpecificStreamInfo = nullptr;
 
     m_outputParameters.device = outputDevice;
-    m_outputParameters.channelCount = 2;
+    m_outputParameters.channelCount = m_callbackData.outChannels;
     m_outputParameters.sampleFormat = paFloat32;
     m_outputParameters.suggestedLatency = outputInfo->defaultLowOutputLatency;
     m_outputParameters.hostApiSpecificStreamInfo = nullptr;
@@ -304,18 +358,32 @@ int CMeasureAudio::InitializeOutputOnly()
     if (Pa_Initialize() != paNoError)
         return kAudioFailed;
 
-    const PaDeviceIndex outputDevice = Pa_GetDefaultOutputDevice();
-    if (outputDevice == paNoDevice)
+    // The chosen output, as Initialize opens it; only the input is left out.
+    m_deviceProblem.clear();
+    PaDeviceIndex outputDevice = paNoDevice;
+    const PaDeviceInfo* outputInfo = nullptr;
+    if (m_route.IsDefault())
+    {
+        outputDevice = Pa_GetDefaultOutputDevice();
+        if (outputDevice == paNoDevice)
+            return kAudioFailed;
+        outputInfo = Pa_GetDeviceInfo(outputDevice);
+        if (outputInfo == nullptr)
+            return kAudioFailed;
+    }
+    else if (ResolveDevice(true, outputDevice, outputInfo) != kSuccess)
+    {
         return kAudioFailed;
-    const PaDeviceInfo* outputInfo = Pa_GetDeviceInfo(outputDevice);
-    if (outputInfo == nullptr)
-        return kAudioFailed;
+    }
+    m_callbackData.outChannels = std::max({2, m_route.leftOutput, m_route.rightOutput});
+    m_callbackData.leftOut = m_route.leftOutput - 1;
+    m_callbackData.rightOut = m_route.rightOutput - 1;
 
     m_inputParameters = PaStreamParameters();
     m_inputParameters.device = paNoDevice;
 
     m_outputParameters.device = outputDevice;
-    m_outputParameters.channelCount = 2;
+    m_outputParameters.channelCount = m_callbackData.outChannels;
     m_outputParameters.sampleFormat = paFloat32;
     m_outputParameters.suggestedLatency = outputInfo->defaultLowOutputLatency;
     m_outputParameters.hostApiSpecificStreamInfo = nullptr;
@@ -393,6 +461,86 @@ int CMeasureAudio::OpenStream()
     if (error != paNoError)
     {
         m_stream = nullptr;
+        if (!m_route.IsDefault())
+            m_deviceProblem = "Could not open the audio devices, output " + DescribeDevice(true) + " and input "
+                              + DescribeDevice(false) + ": " + Pa_GetErrorText(error) + ".";
+        return kAudioFailed;
+    }
+    return kSuccess;
+}
+
+std::string CMeasureAudio::DescribeDevice(bool output) const
+{
+    const std::string& name = output ? m_route.outputDevice : m_route.inputDevice;
+    return Quoted(name.empty() ? std::string("System default") : name, m_route.hostApi);
+}
+
+int CMeasureAudio::ResolveDevice(bool output, PaDeviceIndex& device, const PaDeviceInfo*& info)
+{
+    device = paNoDevice;
+    info = nullptr;
+    const char* const role = output ? "output" : "input";
+
+    PaHostApiIndex host = Pa_GetDefaultHostApi();
+    if (!m_route.hostApi.empty())
+    {
+        host = paHostApiNotFound;
+        for (PaHostApiIndex h = 0; h < Pa_GetHostApiCount(); ++h)
+        {
+            const PaHostApiInfo* hostInfo = Pa_GetHostApiInfo(h);
+            if (hostInfo != nullptr && CAudioDeviceList::CleanName(hostInfo->name) == m_route.hostApi)
+                host = h;
+        }
+    }
+    const PaHostApiInfo* hostInfo = host >= 0 ? Pa_GetHostApiInfo(host) : nullptr;
+    if (hostInfo == nullptr)
+    {
+        m_deviceProblem = m_route.hostApi.empty()
+                              ? std::string("No audio system was found for the ") + role + " device "
+                                    + DescribeDevice(output) + "."
+                              : "The audio system \"" + m_route.hostApi + "\" of the " + role + " device "
+                                    + DescribeDevice(output) + " was not found.";
+        return kAudioFailed;
+    }
+
+    const std::string& name = output ? m_route.outputDevice : m_route.inputDevice;
+    if (name.empty())
+    {
+        device = output ? hostInfo->defaultOutputDevice : hostInfo->defaultInputDevice;
+    }
+    else
+    {
+        for (int i = 0; i < hostInfo->deviceCount && device == paNoDevice; ++i)
+        {
+            const PaDeviceIndex index = Pa_HostApiDeviceIndexToDeviceIndex(host, i);
+            const PaDeviceInfo* candidate = index >= 0 ? Pa_GetDeviceInfo(index) : nullptr;
+            const int channels = candidate == nullptr ? 0 : output ? candidate->maxOutputChannels
+                                                                   : candidate->maxInputChannels;
+            if (channels > 0 && CAudioDeviceList::CleanName(candidate->name) == name)
+                device = index;
+        }
+    }
+    info = device != paNoDevice ? Pa_GetDeviceInfo(device) : nullptr;
+    if (info == nullptr)
+    {
+        device = paNoDevice;
+        m_deviceProblem = std::string("The ") + role + " device " + DescribeDevice(output) + " was not found.";
+        return kAudioFailed;
+    }
+
+    const int channels = output ? info->maxOutputChannels : info->maxInputChannels;
+    const int highest = output ? std::max(m_route.leftOutput, m_route.rightOutput) : m_route.inputChannel;
+    const bool valid = output ? channels >= 2 && m_route.leftOutput >= 1 && m_route.rightOutput >= 1
+                                    && m_route.leftOutput != m_route.rightOutput
+                              : m_route.inputChannel >= 1;
+    if (!valid || highest > channels)
+    {
+        m_deviceProblem = std::string("The ") + role + " device " + DescribeDevice(output) + " has "
+                          + std::to_string(channels) + (channels == 1 ? " channel" : " channels")
+                          + (output ? "; it cannot play on channels " + std::to_string(m_route.leftOutput) + " and "
+                                          + std::to_string(m_route.rightOutput)
+                                    : "; it cannot record channel " + std::to_string(m_route.inputChannel))
+                          + ".";
         return kAudioFailed;
     }
     return kSuccess;
@@ -460,7 +608,10 @@ int CMeasureAudio::WaitForStream()
             return LoseStream();
         if (m_metering)
             ReportLevels();
-        if (TakeDelivered() == size)
+        const int delivered = TakeDelivered();
+        if (delivered > 0)
+            NoteInputLevel(delivered);
+        if (delivered == size)
         {
             std::printf("\nFull buffer ready on input, CapturePass %d, DataForFFT: %s", m_passCounter,
                         m_dataReady ? "true" : "false");
@@ -500,6 +651,60 @@ int CMeasureAudio::WaitForStream()
     if (m_blockCount == kEveryBlock && m_keptBlocks > 0)
         m_dataReady = true;
     return kSuccess;
+}
+
+void CMeasureAudio::NoteInputLevel(int frames)
+{
+    const SFrame* buffer = m_callbackData.frames
+                          + static_cast<std::ptrdiff_t>(m_callbackData.readSlot) * static_cast<std::ptrdiff_t>(m_size);
+    const int n = std::min(frames, static_cast<int>(m_size));
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += static_cast<double>(buffer[i].left) * buffer[i].left;
+    if (n > 0)
+        m_loudestInput = std::max(m_loudestInput, sum / n);
+}
+
+int CMeasureAudio::CheckLevel(ENoiseChannel channel, int durationMs, float& levelDb)
+{
+    m_rate = Rate44100;
+    m_size = Size16384;
+    m_noiseType = eWhiteNoise;
+    m_passCounter = 0;
+    m_keptBlocks = 0;
+    m_blockCount = 1;
+    m_dataReady = false;
+    m_loudestInput = 0.0;
+
+    // The steps of a measurement's stream, without its analysis.
+    int code = SetChannelToMeasure(channel, durationMs);
+    if (code == kSuccess)
+        code = Initialize();
+    if (code == kSuccess)
+        code = SetUpBuffers();
+    if (code == kSuccess)
+    {
+        m_callbackData.Reset(&m_generator, m_frameBuffer, static_cast<int>(m_size), false);
+        code = OpenStream();
+        if (code == kSuccess)
+        {
+            code = StartStream();
+            if (code == kSuccess)
+                code = WaitForStream();
+            if (code == kSuccess)
+                code = StopStream();
+            if (code != kSuccess && !m_streamLost)
+            {
+                Pa_Terminate();
+                m_stream = nullptr;
+            }
+        }
+    }
+    if (code == kSuccess)
+        levelDb = m_loudestInput > 1e-20 ? static_cast<float>(10.0 * std::log10(m_loudestInput)) : -200.0f;
+    if (!m_streamLost)
+        ReleaseBuffers();
+    return code;
 }
 
 int CMeasureAudio::LoseStream()
@@ -551,6 +756,7 @@ int CMeasureAudio::SetUpBuffers()
     try
     {
         m_power.assign(static_cast<std::size_t>(size), 0.0);
+        m_stereo.assign(2 * static_cast<std::size_t>(size), 0.0f);
     }
     catch (const std::bad_alloc&)
     {
@@ -560,6 +766,8 @@ int CMeasureAudio::SetUpBuffers()
         return kSetupFailed;
     if (!m_fourier.Initialize(size, static_cast<int>(m_rate)))
         return kSetupFailed;
+    m_callbackData.stereo = m_stereo.data();
+    m_callbackData.stereoFrames = size;
     return kSuccess;
 }
 

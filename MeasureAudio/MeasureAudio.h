@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioRoute.h"
 #include "DetermineEQ.h"
 #include "Fourier.h"
 #include "InputLevels.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // What the audio callback shares with the worker that waits for the stream.
@@ -40,16 +42,28 @@ struct SCallbackData
     bool playOnly = false;
     std::atomic<bool> completed{false}; // set by the callback when it ends the stream itself
     CInputLevels* levels = nullptr;     // a metered noise run's input levels, else null
+
+    // The stream's channel layout (see SAudioRoute), set when the devices are chosen; indices
+    // from 0. Another layout than two outputs with left on 0 and right on 1 goes through `stereo`,
+    // a scratch buffer of `stereoFrames` frames that the noise is generated into first.
+    int outChannels = 2;
+    int leftOut = 0;
+    int rightOut = 1;
+    int inChannels = 1;
+    int inChannel = 0;
+    float* stereo = nullptr;
+    int stereoFrames = 0;
 };
 
 int paCallback(const void* input, void* output, unsigned long frameCount,
                const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                void* userData);
 
-// Runs one measurement: plays test noise on the default output, captures the default
-// input, keeps blocks of it after the room has settled and turns them into a spectrum in
-// dB / 20 relative to the 40-280 Hz mean. Several blocks are averaged in power: per line the
-// root mean square of the blocks' transform magnitudes, which tames the ripple of the noise.
+// Runs one measurement: plays test noise on the chosen output (the default one unless a route
+// says otherwise, see SetRoute), captures the microphone's channel of the chosen input, keeps
+// blocks of it after the room has settled and turns them into a spectrum in dB / 20 relative to
+// the 40-280 Hz mean. Several blocks are averaged in power: per line the root mean square of the
+// blocks' transform magnitudes, which tames the ripple of the noise.
 class CMeasureAudio
 {
 public:
@@ -113,6 +127,19 @@ public:
     // Measures again with the last run's settings and tells whether the results moved.
     bool CheckEqSettings();
 
+    // The devices and channels of the following runs; a default route (as constructed) opens the
+    // system's defaults. Named devices are looked up when a run opens them: one that is gone, has
+    // too few channels or does not open fails the run with kAudioFailed, and DeviceProblem() says
+    // what went wrong in words that name it.
+    void SetRoute(const SAudioRoute& route) { m_route = route; }
+    const SAudioRoute& Route() const { return m_route; }
+    const std::string& DeviceProblem() const { return m_deviceProblem; }
+
+    // Plays `durationMs` of white noise on `channel` and listens on the microphone's channel:
+    // `levelDb` is the loudest buffer's RMS in dB relative to full scale (-200 for silence).
+    // Nothing is analysed. Returns 0 or the run's failure code.
+    int CheckLevel(ENoiseChannel channel, int durationMs, float& levelDb);
+
     int SetChannelToMeasure(ENoiseChannel channel, int durationMs);
     int Initialize();
     int OpenStream();
@@ -175,6 +202,9 @@ private:
     int OpenMeteredStream();
     void ReportLevels();
     void ReportNoInput();
+    int ResolveDevice(bool output, PaDeviceIndex& device, const PaDeviceInfo*& info);
+    std::string DescribeDevice(bool output) const;
+    void NoteInputLevel(int frames);
 
     ENoiseChannel m_channel;
     SamplingRate m_rate;
@@ -210,4 +240,8 @@ private:
     CInputLevels m_levels;
     bool m_metering = false;
     bool m_inputOpen = false;
+    SAudioRoute m_route;
+    std::string m_deviceProblem;
+    std::vector<float> m_stereo;   // see SCallbackData::stereo
+    double m_loudestInput;         // mean square of the loudest input buffer of the run
 };

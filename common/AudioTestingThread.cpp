@@ -66,6 +66,7 @@ void AudioTestingThread::run()
     request.durationMs = 5000;
     request.playOnly = false;
     request.blocks = CMeasureAudio::kEveryBlock;
+    request.route = route;
     switch (speaker)
     {
         case QuarvelAudioEngine::Left:

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <juce_events/juce_events.h>
 
+#include "AudioRoute.h"
 #include "QuarvelAudioEngine.h"
 #include "SpeakerSetting.h"
 
@@ -26,10 +27,14 @@ public:
         goes away while the run may still go on. */
     void releaseRecord();
 
+    /** The devices and channels to measure on; set before the thread starts. */
+    void setRoute(const SAudioRoute& newRoute) { route = newRoute; }
+
 private:
     juce::CriticalSection resultsLock;
     std::atomic<int> resultCode { QuarvelAudioEngine::kRunFailed };
     QuarvelAudioEngine::Speaker speaker;
     const bool lingerAfterEnd;
     SpeakerSetting* results; // guarded by resultsLock; nullptr once released
+    SAudioRoute route;
 };

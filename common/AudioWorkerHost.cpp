@@ -15,6 +15,7 @@
  #include <sys/prctl.h>
 #endif
 
+#include "AudioDeviceList.h"
 #include "AudioWorkerReplyWriter.h"
 #include "AudioWorkerRequest.h"
 #include "FaultSwitch.h"
@@ -58,6 +59,18 @@ void tieToParent(int parentPid)
     }).detach();
 }
 #endif
+
+// What the log says about a run on chosen devices that failed without the driver naming a cause.
+juce::String describeRoute(const SAudioRoute& route)
+{
+    auto device = [&route](const std::string& name) {
+        return "\"" + (name.empty() ? juce::String("System default") : juce::String::fromUTF8(name.c_str())) + "\"";
+    };
+    return "output " + device(route.outputDevice) + " (channels " + juce::String(route.leftOutput) + "/"
+           + juce::String(route.rightOutput) + "), input " + device(route.inputDevice) + " (channel "
+           + juce::String(route.inputChannel) + ")"
+           + (route.hostApi.empty() ? juce::String() : " on " + juce::String::fromUTF8(route.hostApi.c_str()));
+}
 } // namespace
 
 InputLevelReading AudioWorkerHost::toReading(const SInputLevel& level)
@@ -83,26 +96,40 @@ AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
                                              const std::function<void(const InputLevelReading&)>& onLevel)
 {
     AudioWorkerReply reply;
+    if (request.task == AudioWorkerRequest::Task::ListDevices)
+    {
+        CAudioDeviceList list;
+        reply.resultCode = CAudioDeviceList::Enumerate(list);
+        reply.texts = list.ToLines();
+        return reply;
+    }
+
     int frequency = 0;
     int q = 0;
     int depth = 0;
     float level = 0.0f;
+    float inputDb = 0.0f;
     try
     {
         reply.spectrum.assign(CMeasureAudio::Size16384, 0.0f);
         driver = std::make_unique<CMeasureAudio>();
+        driver->SetRoute(request.route);
         if (request.meterInput && request.playOnly && onLevel)
             driver->SetLevelSink([&onLevel](const SInputLevel& level) { onLevel(toReading(level)); });
-        reply.resultCode = driver->MeasureNoise(eWhiteNoise,
-                                                static_cast<ENoiseChannel>(request.channel),
-                                                CMeasureAudio::Rate44100,
-                                                request.durationMs,
-                                                CMeasureAudio::Size16384,
-                                                reply.spectrum.data(),
-                                                true,
-                                                frequency, q, depth, level,
-                                                request.playOnly,
-                                                request.blocks);
+        if (request.task == AudioWorkerRequest::Task::CheckLevel)
+            reply.resultCode = driver->CheckLevel(static_cast<ENoiseChannel>(request.channel), request.durationMs,
+                                                  inputDb);
+        else
+            reply.resultCode = driver->MeasureNoise(eWhiteNoise,
+                                                    static_cast<ENoiseChannel>(request.channel),
+                                                    CMeasureAudio::Rate44100,
+                                                    request.durationMs,
+                                                    CMeasureAudio::Size16384,
+                                                    reply.spectrum.data(),
+                                                    true,
+                                                    frequency, q, depth, level,
+                                                    request.playOnly,
+                                                    request.blocks);
     }
     catch (...)
     {
@@ -112,9 +139,17 @@ AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
 
     if (driver != nullptr && driver->StreamLost())
         log("Lost the sound device.");
+    // Chosen devices are named when they fail; the defaults' failures stay as quiet as ever.
+    if (driver != nullptr && ! driver->DeviceProblem().empty())
+        log(juce::String::fromUTF8(driver->DeviceProblem().c_str()));
+    else if (! request.route.IsDefault()
+             && (reply.resultCode == CMeasureAudio::kAudioFailed || reply.resultCode == CMeasureAudio::kStreamError))
+        log("The run on " + describeRoute(request.route) + " failed (code " + juce::String(reply.resultCode) + ").");
 
     reply.values = { { "frequency", frequency }, { "q", q }, { "depth", depth }, { "level", level },
                      { "blocks", driver != nullptr ? driver->KeptBlocks() : 0 } };
+    if (request.task == AudioWorkerRequest::Task::CheckLevel && reply.resultCode == 0)
+        reply.values["inputDb"] = inputDb;
     if (reply.resultCode != 0 || request.playOnly)
         reply.spectrum.clear();
     reply.answered = true;
@@ -163,6 +198,8 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
         writer.value(name, value);
     if (! reply.spectrum.empty())
         writer.spectrum(reply.spectrum);
+    for (const auto& line : reply.texts)
+        writer.text(line);
     writer.result(reply.resultCode);
 
     // A lost stream may still be called into: the process ends around it, untouched. Any other

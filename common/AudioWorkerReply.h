@@ -18,6 +18,8 @@ struct AudioWorkerReply
     /** True once the driver's result code arrived; false when the worker died, hung, was
         stopped or sent nothing usable (resultCode then stays 3). */
     bool answered = false;
+    /** Text lines the run replies with, in order (the device lists of a ListDevices run). */
+    std::vector<std::string> texts;
 
     int intValue(const std::string& name) const
     {

@@ -107,6 +107,9 @@ bool AudioWorkerReplyReader::takeLine(const std::string& line)
 
         case 'M':
             return takeLevel(line.substr(2));
+        case 'T':
+            result.texts.push_back(body.toStdString());
+            return true;
 
         case 'R':
             if (body.isEmpty() || ! body.containsOnly("-0123456789"))

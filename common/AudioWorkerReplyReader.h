@@ -7,6 +7,7 @@
 //   M <seconds> <rms> <peak> <full-scale samples>
 //                     the input's level over a stretch of a noise run, passed on at once
 //   M none            the noise run plays without an input
+//   T <text>          a text line of the reply, kept
 //   R <code>          the result code; always last
 #pragma once
 

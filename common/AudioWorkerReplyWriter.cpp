@@ -60,6 +60,16 @@ bool AudioWorkerReplyWriter::inputLevel(const InputLevelReading& reading)
     return writeAll(line, std::strlen(line));
 }
 
+bool AudioWorkerReplyWriter::text(const std::string& line)
+{
+    std::string record = "T " + line;
+    for (auto& c : record)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    record += '\n';
+    return writeAll(record.data(), record.size());
+}
+
 bool AudioWorkerReplyWriter::result(int code)
 {
     const std::string line = "R " + std::to_string(code) + "\n";

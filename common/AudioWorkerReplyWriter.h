@@ -15,6 +15,7 @@ public:
     bool logLine(const std::string& text);
     bool value(const std::string& name, double v);
     bool spectrum(const std::vector<float>& values);
+    bool text(const std::string& line);
     bool result(int code);
     bool inputLevel(const InputLevelReading& reading);
 

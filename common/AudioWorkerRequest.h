@@ -4,10 +4,20 @@
 
 #include <juce_core/juce_core.h>
 
+#include "AudioRoute.h"
+
 struct AudioWorkerRequest
 {
     /** The command-line option that makes the program an audio worker. */
     static const char* const kOption;
+
+    /** What the worker does. */
+    enum class Task
+    {
+        Run,          // a noise run or a measurement (see playOnly)
+        ListDevices,  // replies with the audio devices' lists, as text lines
+        CheckLevel    // plays the noise on `channel` and replies with the microphone's level, "inputDb"
+    };
 
     int channel = 3;         // ENoiseChannel: 1 left, 2 right, 3 both
     int durationMs = 2500;   // length of the noise
@@ -15,6 +25,8 @@ struct AudioWorkerRequest
     int blocks = 1;          // capture blocks kept and analysed, or CMeasureAudio::kEveryBlock
     int parentPid = 0;       // the program that started the worker
     bool meterInput = false; // a noise run that also reports the input's level as it plays
+    Task task = Task::Run;
+    SAudioRoute route;       // the devices and channels; as constructed, the system's defaults
 
     /** The worker's command line after the program's path. */
     juce::StringArray toArguments() const;

@@ -36,6 +36,7 @@ void LevelTestingThread::run()
         request.playOnly = true;
         request.blocks = 1;
         request.meterInput = static_cast<bool>(onLevel);
+        request.route = route;
         AudioWorkerProcess::run(
             request, [](const juce::String& line) { juce::Logger::writeToLog(line); },
             [this] { return threadShouldExit(); }, onLevel);

@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include "InputLevelReading.h"
+#include "AudioRoute.h"
 
 class LevelTestingThread : public juce::Thread,
                            public juce::ActionBroadcaster
@@ -21,6 +22,10 @@ public:
 
     void run() override;
 
+    /** The devices and channels to play on; set before the thread starts. */
+    void setRoute(const SAudioRoute& newRoute) { route = newRoute; }
+
 private:
     const LevelSink onLevel;
+    SAudioRoute route;
 };

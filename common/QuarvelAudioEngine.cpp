@@ -146,6 +146,7 @@ void QuarvelAudioEngine::launchTestThread(Speaker speaker)
 {
     resultsValid = false;
     testThread.reset(new AudioTestingThread(testResults, speaker));
+    testThread->setRoute(audioRoute);
     testThread->addActionListener(this);
     if (! testThread->startThread())
     {
@@ -179,6 +180,7 @@ void QuarvelAudioEngine::launchLevelThread()
                 engine->levelListeners.call([&reading](LevelListener& l) { l.inputLevelArrived(reading); });
         });
     }));
+    levelThread->setRoute(audioRoute);
     levelThread->addActionListener(this);
     if (! levelThread->startThread())
     {

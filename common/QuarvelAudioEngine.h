@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include "InputLevelReading.h"
+#include "AudioRoute.h"
 #include "SpeakerSetting.h"
 #include "WorkerThreadDeleter.h"
 
@@ -68,6 +69,10 @@ public:
     void startTests(Speaker speaker);
     void startLevelTests();
 
+    /** The devices and channels of the runs started from now on; the system's defaults until set. */
+    void setAudioRoute(const SAudioRoute& route) { audioRoute = route; }
+    const SAudioRoute& getAudioRoute() const { return audioRoute; }
+
     /** The result record, or nullptr while a measurement runs. */
     SpeakerSetting* getTestResults();
 
@@ -116,6 +121,7 @@ private:
     bool resultsValid = false;
     int lastTestResultCode = 0;
     juce::ListenerList<LevelListener> levelListeners;
+    SAudioRoute audioRoute;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QuarvelAudioEngine)
     JUCE_DECLARE_NON_COPYABLE(QuarvelAudioEngine)

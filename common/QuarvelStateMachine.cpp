@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "AudioDeviceList.h"
+#include "AudioDeviceProbe.h"
+#include "AudioRouteLine.h"
+#include "AudioSetupDialog.h"
+#include "NoticeLine.h"
 #include "PicturePreloader.h"
 #include "QuarvelAudioEngine.h"
 #include "QuarvelRoomAnalysisScreen.h"
@@ -11,6 +16,7 @@
 #include "StepFive.h"
 #include "StepFour.h"
 #include "StepSix.h"
+#include "UserSettings.h"
 
 const juce::String QuarvelStateMachine::sStateChangedMessage("StateChanged");
 
@@ -49,9 +55,40 @@ QuarvelSplashScreen* QuarvelStateMachine::getSplashScreen() { return built(splas
 RoomSetupScreen* QuarvelStateMachine::getRoomSetupScreen() { return built(roomSetupScreen); }
 QuarvelSpeakerHeightScreen* QuarvelStateMachine::getSpeakerHeightScreen() { return built(speakerHeightScreen); }
 QuarvelRoomAnalysisScreen* QuarvelStateMachine::getRoomAnalysisScreen() { return built(roomAnalysisScreen); }
-StepFour* QuarvelStateMachine::getStepFour() { return built(stepFour); }
-StepFive* QuarvelStateMachine::getStepFive() { return built(stepFive); }
-StepSix* QuarvelStateMachine::getStepSix() { return built(stepSix); }
+
+// The screens that show the devices or the notice are told when they are built, too.
+StepFour* QuarvelStateMachine::getStepFour()
+{
+    const bool fresh = stepFour == nullptr;
+    auto* screen = built(stepFour);
+    if (fresh && audioNotice.isNotEmpty())
+        screen->getNotice()->show(audioNotice);
+    return screen;
+}
+
+StepFive* QuarvelStateMachine::getStepFive()
+{
+    const bool fresh = stepFive == nullptr;
+    auto* screen = built(stepFive);
+    if (fresh)
+        screen->getRouteLine()->setRoute(QuarvelAudioEngine::getInstance()->getAudioRoute());
+    return screen;
+}
+
+StepSix* QuarvelStateMachine::getStepSix()
+{
+    const bool fresh = stepSix == nullptr;
+    auto* screen = built(stepSix);
+    if (fresh)
+    {
+        const SAudioRoute route = QuarvelAudioEngine::getInstance()->getAudioRoute();
+        screen->getRouteLine()->setRoute(route);
+        screen->setDeviceDescription(AudioRouteLine::describe(route));
+        // Its file choosers remember their folder in the same file as the devices.
+        screen->setPropertiesFile(settings != nullptr ? settings->getPropertiesFile() : nullptr);
+    }
+    return screen;
+}
 
 juce::Component* QuarvelStateMachine::componentForState(int s)
 {
@@ -128,6 +165,11 @@ void QuarvelStateMachine::handleStateAction(StateAction action)
         case Back:
             if (state >= 1 && state <= 6)
                 --state;
+            break;
+
+        case AudioSetup:
+            if (state == 4)
+                openAudioSetup();
             break;
 
         case Measure:
@@ -241,4 +283,72 @@ void QuarvelStateMachine::actionListenerCallback(const juce::String& message)
         noiseRunEnded();
     else
         getStepSix()->endingAnalysis();
+}
+
+void QuarvelStateMachine::setUserSettings(UserSettings* userSettings)
+{
+    settings = userSettings;
+    deviceCheck.reset();
+    if (stepSix != nullptr)
+        stepSix->setPropertiesFile(settings != nullptr ? settings->getPropertiesFile() : nullptr);
+    if (settings == nullptr)
+        return;
+
+    if (settings->wasDamaged())
+        juce::Logger::writeToLog("Audio set-up: the settings file was damaged; it now holds the defaults.");
+    const SAudioRoute route = settings->getAudioRoute();
+    applyAudioRoute(route);
+    if (route.IsDefault())
+        return;
+
+    // Only a route that names something can have lost it. A check that fails (no sound system
+    // at all) leaves the route as it is: the runs then fail and say which device they missed.
+    deviceCheck = std::make_unique<AudioDeviceProbe>();
+    deviceCheck->start(AudioDeviceProbe::listRequest(), [this](const AudioWorkerReply& reply) {
+        CAudioDeviceList devices;
+        if (reply.resultCode == 0 && CAudioDeviceList::FromLines(reply.texts, devices))
+            checkSavedDevices(devices);
+        else
+            juce::Logger::writeToLog("Audio set-up: could not list the audio devices to check the saved ones.");
+    });
+}
+
+void QuarvelStateMachine::checkSavedDevices(const CAudioDeviceList& devices)
+{
+    if (settings == nullptr)
+        return;
+    const juce::String notice = settings->reconcile(devices);
+    if (notice.isEmpty())
+        return;
+    juce::Logger::writeToLog("Audio set-up: " + notice);
+    audioNotice = notice;
+    applyAudioRoute(settings->getAudioRoute());
+    getStepFour()->getNotice()->show(audioNotice);
+}
+
+void QuarvelStateMachine::applyAudioRoute(const SAudioRoute& route)
+{
+    if (settings != nullptr)
+        settings->setAudioRoute(route);
+    QuarvelAudioEngine::getInstance()->setAudioRoute(route);
+    if (stepFive != nullptr)
+        stepFive->getRouteLine()->setRoute(route);
+    if (stepSix != nullptr)
+    {
+        stepSix->getRouteLine()->setRoute(route);
+        stepSix->setDeviceDescription(AudioRouteLine::describe(route));
+    }
+}
+
+void QuarvelStateMachine::openAudioSetup()
+{
+    AudioSetupDialog::show(getStepFour(), QuarvelAudioEngine::getInstance()->getAudioRoute(),
+                           [this](const SAudioRoute& route) {
+                               juce::Logger::writeToLog("Audio set-up: " + AudioRouteLine::describe(route));
+                               applyAudioRoute(route);
+                               // The user has chosen: an old notice about a device that was gone is done with.
+                               audioNotice.clear();
+                               if (stepFour != nullptr)
+                                   stepFour->getNotice()->clear();
+                           });
 }

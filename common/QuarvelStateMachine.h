@@ -10,9 +10,13 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "QuarvelAudioEngine.h"
+#include "AudioRoute.h"
 #include "StateDelegator.h"
 
+class AudioDeviceProbe;
+class CAudioDeviceList;
 class PicturePreloader;
+class UserSettings;
 class QuarvelSplashScreen;
 class RoomSetupScreen;
 class QuarvelSpeakerHeightScreen;
@@ -66,6 +70,22 @@ public:
     StepFive* getStepFive();
     StepSix* getStepSix();
 
+    /** Where the audio route is remembered (it must outlive the machine; nullptr: nowhere). The
+        saved route goes to the engine at once; one that names devices is checked against the
+        devices there are, off the message thread, and falls back where they are gone. */
+    void setUserSettings(UserSettings* userSettings);
+    UserSettings* getUserSettings() const { return settings; }
+
+    /** Uses a route from now on: the engine's runs, the screens' device line, the settings. */
+    void applyAudioRoute(const SAudioRoute& route);
+    /** Compares the saved route with these devices (what the start-up check does with its lists). */
+    void checkSavedDevices(const CAudioDeviceList& devices);
+    /** The notice of the last check that replaced a saved device; empty if none. */
+    const juce::String& getAudioNotice() const { return audioNotice; }
+
+    /** Opens the audio set-up dialog over the connection step. */
+    void openAudioSetup();
+
     /** Whether the screen of state s has been built yet. */
     bool isScreenBuilt(int s) const;
 
@@ -107,6 +127,10 @@ private:
     std::deque<Run> awaitedRuns;
 
     std::function<void()> quitFunction;
+
+    UserSettings* settings = nullptr;
+    std::unique_ptr<AudioDeviceProbe> deviceCheck;
+    juce::String audioNotice;
 
     JUCE_DECLARE_NON_COPYABLE(QuarvelStateMachine)
 };

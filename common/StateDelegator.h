@@ -6,7 +6,8 @@ enum StateAction
 {
     Next = 0,
     Back = 1,
-    Measure = 2
+    Measure = 2,
+    AudioSetup = 3
 };
 
 /** Receives the screens' actions (the state machine). Never deleted through this interface. */

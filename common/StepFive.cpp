@@ -1,5 +1,6 @@
 #include "StepFive.h"
 #include "LevelMeter.h"
+#include "AudioRouteLine.h"
 #include "SpeakerMeasureProgress.h"
 
 #include "ImageButtons.h"
@@ -27,6 +28,9 @@ StepFive::StepFive()
 
     levelMeter = std::make_unique<LevelMeter>();
     addAndMakeVisible (*levelMeter);
+    // At the right end of the title row: the devices the noise plays on.
+    routeLine = std::make_unique<AudioRouteLine>();
+    addAndMakeVisible (*routeLine);
 
     background = picture (step_5_png, step_5_pngSize);
 
@@ -56,6 +60,7 @@ void StepFive::resized()
     measureProgress->setBounds (33, 287, 560, 208);
     // Under the notes, above the footer rule: the only room the picture leaves in the left column.
     levelMeter->setBounds (36, 628, 548, 58);
+    routeLine->setBounds (400, 70, 564, 18);
 }
 
 void StepFive::buttonClicked (juce::Button* b)

@@ -8,6 +8,7 @@
 #include "StateDelegator.h"
 
 class LevelMeter;
+class AudioRouteLine;
 class SpeakerMeasureProgress;
 
 class StepFive : public juce::Component,
@@ -58,7 +59,11 @@ public:
     static const char* back_down_png;
     static const int back_down_pngSize;
 
+    /** The line that says which audio devices the runs use. */
+    AudioRouteLine* getRouteLine() const noexcept { return routeLine.get(); }
+
 private:
+    std::unique_ptr<AudioRouteLine> routeLine;
     bool playingNoise = false;
     std::unique_ptr<juce::ImageButton> nextButton;
     std::unique_ptr<juce::ImageButton> backButton;

@@ -1,5 +1,7 @@
 #include "StepFour.h"
 #include "ImageButtons.h"
+#include "NoticeLine.h"
+#include "PillButton.h"
 
 using quarvel::addImageButton;
 using quarvel::picture;
@@ -13,12 +15,26 @@ StepFour::StepFour()
     backButton = addImageButton(*this, "Back", "Go back to the previous step...", "new button", this, picture(back_png, back_pngSize),
                                 picture(back_over_png, back_over_pngSize), picture(back_down_png, back_down_pngSize));
 
+    // Under the steps, beside the first one's "default output and input": where to choose others.
+    audioSetupButton = std::make_unique<PillButton>(juce::String(juce::CharPointer_UTF8("Audio set-up\xe2\x80\xa6")), false);
+    audioSetupButton->setTooltip("Choose the audio devices and channels of the speakers and the microphone...");
+    audioSetupButton->addListener(this);
+    addAndMakeVisible(*audioSetupButton);
+
+    notice = std::make_unique<NoticeLine>();
+    addChildComponent(*notice);
+
     background = juce::ImageCache::getFromMemory(step_4_png, step_4_pngSize);
 
     setSize(1000, 750);
 }
 
 StepFour::~StepFour() = default;
+
+juce::Button* StepFour::getAudioSetupButton() const
+{
+    return audioSetupButton.get();
+}
 
 void StepFour::paint(juce::Graphics& g)
 {
@@ -32,6 +48,8 @@ void StepFour::resized()
 {
     nextButton->setBounds(880, 704, 103, 24);
     backButton->setBounds(800, 704, 95, 24);
+    audioSetupButton->setBounds(70, 490, 150, 28);
+    notice->setBounds(190, 696, 596, 34);
 }
 
 void StepFour::buttonClicked(juce::Button* b)
@@ -40,4 +58,6 @@ void StepFour::buttonClicked(juce::Button* b)
         delegateAction(Next);
     else if (b == backButton.get())
         delegateAction(Back);
+    else if (b == audioSetupButton.get())
+        delegateAction(AudioSetup);
 }

@@ -5,6 +5,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "StateDelegator.h"
 
+class NoticeLine;
+class PillButton;
+
 class StepFour : public juce::Component,
                  public juce::Button::Listener,
                  public StateDelegator
@@ -19,6 +22,9 @@ public:
 
     juce::ImageButton* getNextButton() const { return nextButton.get(); }
     juce::ImageButton* getBackButton() const { return backButton.get(); }
+    juce::Button* getAudioSetupButton() const;
+    /** The line that tells about a saved audio device that had to be replaced (hidden if none). */
+    NoticeLine* getNotice() const { return notice.get(); }
     const juce::Image& getBackground() const { return background; }
 
     static const char* step_4_png;
@@ -39,6 +45,8 @@ public:
 private:
     std::unique_ptr<juce::ImageButton> nextButton;
     std::unique_ptr<juce::ImageButton> backButton;
+    std::unique_ptr<PillButton> audioSetupButton;
+    std::unique_ptr<NoticeLine> notice;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE(StepFour)

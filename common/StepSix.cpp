@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "AudioRouteLine.h"
 #include "EQCalculatorPopup.h"
 #include "GraphNotice.h"
 #include "GraphView.h"
@@ -131,6 +132,11 @@ StepSix::StepSix()
                                         picture (savePictureButtonOver_png, savePictureButtonOver_pngSize),
                                         picture (savePictureButtonDown_png, savePictureButtonDown_pngSize));
 
+    // In the header, between the product's name and the step counter (the title row holds the
+    // file buttons): the devices the measurement plays and records on.
+    routeLine = std::make_unique<AudioRouteLine>();
+    addAndMakeVisible (*routeLine);
+
     // Over the graph, on top of everything: added last.
     notice = std::make_unique<GraphNotice>();
     addChildComponent (*notice);
@@ -187,6 +193,7 @@ void StepSix::resized()
     openButton->setBounds (676, 60, 77, 24);
     saveButton->setBounds (761, 60, 75, 24);
     savePictureButton->setBounds (844, 60, 120, 24);
+    routeLine->setBounds (250, 16, 440, 18);
 }
 
 void StepSix::enteringState()

@@ -8,6 +8,7 @@
 #include "MeasurementFile.h"
 #include "StateDelegator.h"
 
+class AudioRouteLine;
 class ProgressSlider;
 class GraphView;
 class GraphNotice;
@@ -136,6 +137,9 @@ public:
     static const char* savePictureButtonDown_png;
     static const int savePictureButtonDown_pngSize;
 
+    /** The line that says which audio devices the runs use. */
+    AudioRouteLine* getRouteLine() const noexcept { return routeLine.get(); }
+
 private:
     void updateFileButtons();
     void chooseFileToSave (bool picture);
@@ -144,6 +148,7 @@ private:
     juce::String defaultFileName() const;
     void tell (const juce::String& text, bool isProblem);
 
+    std::unique_ptr<AudioRouteLine> routeLine;
     bool resultsValid = false;
     bool measuring = false;
     std::unique_ptr<juce::ImageButton> finishButton;

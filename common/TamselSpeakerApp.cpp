@@ -5,6 +5,7 @@
 #include "QuarvelSkin.h"
 #include "QuarvelStateMachine.h"
 #include "TamselMainWindow.h"
+#include "UserSettings.h"
 
 const juce::String TamselSpeakerApp::applicationName("VESSIK Quarvel");
 const juce::String TamselSpeakerApp::applicationVersion("v.1.0.36");
@@ -32,20 +33,16 @@ void TamselSpeakerApp::initialise(const juce::String& /*commandLine*/)
     skin = std::make_unique<QuarvelSkin>();
     juce::LookAndFeel::setDefaultLookAndFeel(skin.get());
 
-    if (pictures == nullptr)
-    {
-        stateMachine = std::make_unique<QuarvelStateMachine>(pictures);
-        mainWindow = std::make_unique<TamselMainWindow>(stateMachine.get());
-    }
-    else
-    {
-        // The splash screen's picture decodes on the preloader's thread while this one connects
-        // to the display and makes the window, which it would have to do anyway.
-        mainWindow = std::make_unique<TamselMainWindow>(nullptr);
+    settings = std::make_unique<UserSettings>();
+
+    // The splash screen's picture decodes on the preloader's thread while this one connects to
+    // the display and makes the window, which it would have to do anyway.
+    mainWindow = std::make_unique<TamselMainWindow>(nullptr);
+    if (pictures != nullptr)
         pictures->handOver("QuarvelSplashScreen");
-        stateMachine = std::make_unique<QuarvelStateMachine>(pictures);
-        mainWindow->showStateMachine(stateMachine.get());
-    }
+    stateMachine = std::make_unique<QuarvelStateMachine>(pictures);
+    stateMachine->setUserSettings(settings.get());
+    mainWindow->showStateMachine(stateMachine.get());
 
     juce::Logger::writeToLog("finished initialise()...");
 }
@@ -66,6 +63,7 @@ void TamselSpeakerApp::shutdown()
 
     mainWindow.reset();
     stateMachine.reset();
+    settings.reset();
 
     if (skin != nullptr)
     {

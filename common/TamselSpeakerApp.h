@@ -9,6 +9,7 @@ class TamselMainWindow;
 class QuarvelStateMachine;
 class QuarvelSkin;
 class PicturePreloader;
+class UserSettings;
 
 class TamselSpeakerApp : public juce::JUCEApplication
 {
@@ -35,6 +36,7 @@ public:
 private:
     PicturePreloader* pictures = nullptr;
     std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<UserSettings> settings;
     std::unique_ptr<TamselMainWindow> mainWindow;
     std::unique_ptr<QuarvelStateMachine> stateMachine;
     std::unique_ptr<QuarvelSkin> skin;

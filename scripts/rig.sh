@@ -9,7 +9,8 @@
 #   scripts/rig.sh cut   <statedir> left|right <gainDb> <freqHz> <q>    a speaker's cut filter (gain 0 = none)
 #   scripts/rig.sh mic   <statedir> on|off
 #   scripts/rig.sh micgain <statedir> <gainDb>   the microphone's gain (0 = none)
-#   scripts/rig.sh reset <statedir>          no rooms, no cuts, microphone on at 0 dB
+#   scripts/rig.sh mic2  <statedir> <gainDb> <freqHz> <q>   the second input channel's filter (gain 0 = none)
+#   scripts/rig.sh reset <statedir>          no rooms, no cuts, microphone on at 0 dB, second channel's filter as at start
 #   scripts/rig.sh status <statedir>
 #
 # After start, `source <statedir>/env.sh` gives a shell what it needs to use the rig. Several rigs
@@ -148,20 +149,23 @@ jack_answers() {
 # The loop client polls $CONTROL and acknowledges each seq in $ACK once its audio thread runs with
 # the new settings. Changes are serialised by a lock so concurrent callers do not lose updates.
 
-read_control() {   # sets C_seq C_left C_right C_leftcut C_rightcut C_mic C_micgain from $CONTROL (defaults: plain loop)
-  C_seq=0 C_left=0,1000,1 C_right=0,1000,1 C_leftcut=0,1000,1 C_rightcut=0,1000,1 C_mic=on C_micgain=0
+# The second microphone channel's filter at start and after reset (as loopcard's own default).
+MIC2_DEFAULT=12,160,2
+
+read_control() {   # sets C_seq C_left C_right C_leftcut C_rightcut C_mic C_micgain C_mic2 from $CONTROL (defaults: plain loop)
+  C_seq=0 C_left=0,1000,1 C_right=0,1000,1 C_leftcut=0,1000,1 C_rightcut=0,1000,1 C_mic=on C_micgain=0 C_mic2=$MIC2_DEFAULT
   local key value
   [ -f "$CONTROL" ] || return 0
   while IFS='=' read -r key value; do
     case $key in
-      seq|left|right|leftcut|rightcut|mic|micgain) printf -v "C_$key" '%s' "$value" ;;
+      seq|left|right|leftcut|rightcut|mic|micgain|mic2) printf -v "C_$key" '%s' "$value" ;;
     esac
   done <"$CONTROL"
 }
 
-write_control() {   # write_control SEQ LEFT RIGHT MIC [LEFTCUT RIGHTCUT MICGAIN]
-  printf 'seq=%s\nleft=%s\nright=%s\nmic=%s\nleftcut=%s\nrightcut=%s\nmicgain=%s\n' "$1" "$2" "$3" "$4" \
-    "${5:-0,1000,1}" "${6:-0,1000,1}" "${7:-0}" >"$CONTROL.tmp"
+write_control() {   # write_control SEQ LEFT RIGHT MIC [LEFTCUT RIGHTCUT MICGAIN MIC2]
+  printf 'seq=%s\nleft=%s\nright=%s\nmic=%s\nleftcut=%s\nrightcut=%s\nmicgain=%s\nmic2=%s\n' "$1" "$2" "$3" "$4" \
+    "${5:-0,1000,1}" "${6:-0,1000,1}" "${7:-0}" "${8:-$MIC2_DEFAULT}" >"$CONTROL.tmp"
   mv -f "$CONTROL.tmp" "$CONTROL"
 }
 
@@ -178,7 +182,7 @@ change_control() {
     printf -v "C_$1" '%s' "$2"
     shift 2
   done
-  write_control "$seq" "$C_left" "$C_right" "$C_mic" "$C_leftcut" "$C_rightcut" "$C_micgain"
+  write_control "$seq" "$C_left" "$C_right" "$C_mic" "$C_leftcut" "$C_rightcut" "$C_micgain" "$C_mic2"
   now_ms
   local deadline=$((NOW + 5000)) ack=""
   while :; do
@@ -428,9 +432,16 @@ cmd_micgain() {
   change_control micgain "$2"
 }
 
+cmd_mic2() {
+  set_statedir "${1:-}"
+  [ $# -eq 4 ] || usage
+  check_room "$2,$3,$4"
+  change_control mic2 "$2,$3,$4"
+}
+
 cmd_reset() {
   set_statedir "${1:-}"
-  change_control left 0,1000,1 right 0,1000,1 leftcut 0,1000,1 rightcut 0,1000,1 mic on micgain 0
+  change_control left 0,1000,1 right 0,1000,1 leftcut 0,1000,1 rightcut 0,1000,1 mic on micgain 0 mic2 "$MIC2_DEFAULT"
 }
 
 cmd_status() {
@@ -445,7 +456,7 @@ cmd_status() {
   done
   if [ -f "$CONTROL" ]; then
     read_control
-    echo "rooms: left=$C_left right=$C_right cuts: left=$C_leftcut right=$C_rightcut mic=$C_mic micgain=$C_micgain"
+    echo "rooms: left=$C_left right=$C_right cuts: left=$C_leftcut right=$C_rightcut mic=$C_mic micgain=$C_micgain mic2=$C_mic2"
   fi
   return $rc
 }
@@ -459,6 +470,7 @@ case $cmd in
   cut) cmd_cut "$@" ;;
   mic) cmd_mic "$@" ;;
   micgain) cmd_micgain "$@" ;;
+  mic2) cmd_mic2 "$@" ;;
   reset) cmd_reset "$@" ;;
   status) cmd_status "$@" ;;
   *) usage ;;

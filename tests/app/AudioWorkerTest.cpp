@@ -17,6 +17,7 @@
 #include "AudioWorkerReplyReader.h"
 #include "AudioWorkerReplyWriter.h"
 #include "AudioWorkerRequest.h"
+#include "AudioDeviceList.h"
 #include "MeasureAudio.h"
 
 namespace
@@ -88,6 +89,8 @@ TEST(AudioWorkerReplyTest, RoundTripInPiecesOfAnySize)
         EXPECT_TRUE(writer.value("frequency", 63));
         EXPECT_TRUE(writer.value("level", -12.25));
         EXPECT_TRUE(writer.spectrum(spectrum));
+        EXPECT_TRUE(writer.text("host\tJACK Audio Connection Kit\t1"));
+        EXPECT_TRUE(writer.text("out\tUSB \xc3\x84udio\t2\t0"));
         EXPECT_TRUE(writer.result(0));
         close(fds[1]);
         drain.join();
@@ -109,6 +112,8 @@ TEST(AudioWorkerReplyTest, RoundTripInPiecesOfAnySize)
             EXPECT_EQ(reader.reply().intValue("frequency"), 63);
             EXPECT_EQ(reader.reply().values.at("level"), -12.25);
             EXPECT_EQ(reader.reply().spectrum, spectrum);
+            EXPECT_EQ(reader.reply().texts, std::vector<std::string>({ "host\tJACK Audio Connection Kit\t1",
+                                                                       "out\tUSB \xc3\x84udio\t2\t0" }));
         }
     }
 }
@@ -218,6 +223,15 @@ TEST(AudioWorkerRequestTest, CommandLineRoundTripAndBadOnesRefused)
     sent.blocks = 10;
     sent.parentPid = 4321;
     sent.meterInput = true;
+    sent.task = AudioWorkerRequest::Task::CheckLevel;
+    // Whatever a device may be called: spaces, signs that mean something on a command line,
+    // letters beyond ASCII.
+    sent.route.hostApi = "JACK Audio Connection Kit";
+    sent.route.outputDevice = "Mikrofon (Realtek\xc2\xae) = 100% \"laut\"\t\xe2\x80\x94 hw:0,0";
+    sent.route.inputDevice = "";
+    sent.route.leftOutput = 7;
+    sent.route.rightOutput = 3;
+    sent.route.inputChannel = 12;
     std::vector<std::string> args { "program" };
     for (const auto& a : sent.toArguments())
         args.push_back(a.toStdString());
@@ -233,6 +247,26 @@ TEST(AudioWorkerRequestTest, CommandLineRoundTripAndBadOnesRefused)
     EXPECT_EQ(got.blocks, 10);
     EXPECT_EQ(got.parentPid, 4321);
     EXPECT_TRUE(got.meterInput);
+    EXPECT_EQ(got.task, AudioWorkerRequest::Task::CheckLevel);
+    EXPECT_TRUE(got.route == sent.route) << got.route.outputDevice;
+    for (const auto& a : sent.toArguments())
+        EXPECT_TRUE(a.containsOnly(" !#&'()+,-./0123456789:;=@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]_abcdefghijklmnopqrstuvwxyz%"))
+            << a << ": not plain ASCII on the command line";
+
+    // A request with every default still says so, field for field.
+    {
+        std::vector<std::string> plain { "program" };
+        for (const auto& a : AudioWorkerRequest().toArguments())
+            plain.push_back(a.toStdString());
+        std::vector<const char*> plainArgv;
+        for (const auto& a : plain)
+            plainArgv.push_back(a.c_str());
+        plainArgv[6] = "parent=1";
+        AudioWorkerRequest defaults;
+        ASSERT_TRUE(AudioWorkerRequest::fromArguments((int) plainArgv.size(), plainArgv.data(), defaults));
+        EXPECT_EQ(defaults.task, AudioWorkerRequest::Task::Run);
+        EXPECT_TRUE(defaults.route.IsDefault());
+    }
 
     for (size_t drop = 1; drop < argv.size(); ++drop)
     {
@@ -240,11 +274,37 @@ TEST(AudioWorkerRequestTest, CommandLineRoundTripAndBadOnesRefused)
         fewer.erase(fewer.begin() + (long) drop);
         EXPECT_FALSE(AudioWorkerRequest::fromArguments((int) fewer.size(), fewer.data(), got)) << "without " << argv[drop];
     }
-    for (const char* bad : { "channel=4", "channel=x", "durationMs=0", "blocks=", "playOnly=2", "meter=2", "colour=3" })
+    for (const char* bad : { "channel=4", "channel=x", "durationMs=0", "blocks=", "playOnly=2", "meter=2", "colour=3",
+                             "task=dance", "task=", "left=0", "right=257", "mic=-1", "mic=1.5", "output=%G1",
+                             "output=%4", "output=a=b", "output=%00", "output=%FF%FE", "input=\xc3\x84",
+                             "host=tab\there", "channel" })
     {
+        // In place of the argument with the same key (an unknown key comes on top), so that
+        // nothing but the value is wrong.
         auto changed = argv;
-        changed[2] = bad;
+        const std::string text(bad);
+        const std::string key = text.substr(0, text.find('=')) + "=";
+        bool replaced = false;
+        for (size_t i = 2; i < changed.size(); ++i)
+            if (std::strncmp(changed[i], key.c_str(), key.size()) == 0)
+            {
+                changed[i] = bad;
+                replaced = true;
+            }
+        if (! replaced)
+            changed.push_back(bad);
         EXPECT_FALSE(AudioWorkerRequest::fromArguments((int) changed.size(), changed.data(), got)) << bad;
+    }
+    {
+        // The same speaker channel twice, and a key given twice.
+        auto changed = argv;
+        for (auto& a : changed)
+            if (std::strncmp(a, "left=", 5) == 0)
+                a = "left=3";
+        EXPECT_FALSE(AudioWorkerRequest::fromArguments((int) changed.size(), changed.data(), got)) << "left = right";
+        auto twice = argv;
+        twice.push_back(argv[2]);
+        EXPECT_FALSE(AudioWorkerRequest::fromArguments((int) twice.size(), twice.data(), got)) << "key twice";
     }
 }
 
@@ -266,6 +326,29 @@ TEST_F(AudioWorkerTest, DriverRunsInTheWorker)
         EXPECT_LT(tookMs, 5000);
         EXPECT_TRUE(quarveltest::audioWorkerChildren().empty());
     }
+}
+
+// Chosen devices travel to the worker: one that is not there fails the run as "no device" and
+// the log names it. The list request answers with lines the program can read, even with no
+// sound server at all.
+TEST_F(AudioWorkerTest, ChosenDevicesReachTheWorker)
+{
+    auto request = measurement();
+    request.route.outputDevice = "Studio Monitors \xe2\x80\x94 USB";
+    request.route.inputDevice = "Measurement Mic";
+    const auto reply = run(request);
+    EXPECT_EQ(reply.resultCode, CMeasureAudio::kAudioFailed);
+    EXPECT_EQ(lines.size(), 1) << lines.joinIntoString("|");
+    EXPECT_TRUE(lines[0].contains(juce::String::fromUTF8("\"Studio Monitors \xe2\x80\x94 USB\""))) << lines[0];
+
+    AudioWorkerRequest list;
+    list.task = AudioWorkerRequest::Task::ListDevices;
+    list.durationMs = 1;
+    const auto listed = run(list);
+    EXPECT_EQ(listed.resultCode, 0) << lines.joinIntoString("|");
+    CAudioDeviceList devices;
+    EXPECT_TRUE(CAudioDeviceList::FromLines(listed.texts, devices));
+    EXPECT_TRUE(quarveltest::audioWorkerChildren().empty());
 }
 
 // A worker that dies, hangs or is stopped fails the run with code 3 and a line of its own, and

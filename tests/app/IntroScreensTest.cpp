@@ -6,6 +6,7 @@
 #include "QuarvelRoomAnalysisScreen.h"
 #include "QuarvelSpeakerHeightScreen.h"
 #include "QuarvelSplashScreen.h"
+#include "NoticeLine.h"
 #include "StepFour.h"
 
 namespace
@@ -130,6 +131,18 @@ TEST(IntroScreensTest, RoomAnalysisScreenHasNoTooltips)
 TEST(IntroScreensTest, StepFour)
 {
     checkScreen<StepFour>({ "Step Four", "Next", nextTip, backTip, "new button", { -13, -2 }, true });
+
+    // Its audio set-up button asks the machine for the dialog; its notice waits hidden.
+    StepFour screen;
+    ActionRecorder recorder;
+    screen.setDelegate(&recorder);
+    auto* setup = screen.getAudioSetupButton();
+    EXPECT_EQ(setup->getButtonText(), juce::String(juce::CharPointer_UTF8("Audio set-up\xe2\x80\xa6")));
+    EXPECT_TRUE(setup->isVisible());
+    setup->triggerClick();
+    quarveltest::pumpFor(30);
+    EXPECT_EQ(recorder.actions, std::vector<StateAction>({ AudioSetup }));
+    EXPECT_FALSE(screen.getNotice()->isVisible());
 }
 
 TEST(IntroScreensTest, RoomAnalysisLocksAndUnlocksItsButtons)

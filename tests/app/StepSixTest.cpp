@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "AudioRouteLine.h"
 #include "GraphView.h"
 #include "MeasurementFailureBanner.h"
 #include "MessageLoop.h"
@@ -81,6 +82,7 @@ TEST_F (StepSixTest, ChildrenSitInTheirPlacesInZOrder)
         { screen.getOpenButton(), "Open", { 676, 60, 77, 24 }, "Open a saved measurement to compare it with this one...", "Open\u2026" },
         { screen.getSaveButton(), "Save", { 761, 60, 75, 24 }, "Save the current measurement as a text file...", "Save\u2026" },
         { screen.getSavePictureButton(), "Save picture", { 844, 60, 120, 24 }, "Save a picture of the graph...", "Save picture\u2026" },
+        { screen.getRouteLine(), "Audio devices", { 250, 16, 440, 18 }, nullptr, nullptr },
         { screen.getNotice(), "Notice", {}, nullptr, nullptr },
     };
     ASSERT_EQ (screen.getNumChildComponents(), (int) children.size());

@@ -790,3 +790,138 @@ TEST_F(DriverTest, MeteredHandOverLosesNothingUnderAFreeRunningCallback)
     EXPECT_NEAR(total.sumSquares, expectedSquares, 1e-9 * expectedSquares);
     EXPECT_EQ(total.fullScaleSamples, 0);
 }
+
+// A chosen route opens enough channels to reach the chosen ones, plays the noise only on its
+// speaker's channel and analyses the chosen microphone channel (the fake's channel 2 records
+// twice what channel 1 does).
+TEST_F(DriverTest, RoutePlaysAndRecordsOnTheChosenChannels)
+{
+    fakepa::Config config;
+    config.outputChannels = 4;
+    config.inputChannels = 2;
+    fakepa::Reset(config);
+    CMeasureAudio driver;
+    SAudioRoute route;
+    route.outputDevice = "fake";
+    route.inputDevice = "fake";
+    route.leftOutput = 4;
+    route.rightOutput = 2;
+    route.inputChannel = 2;
+    driver.SetRoute(route);
+
+    ASSERT_EQ(Measure(driver, Params()).code, 0) << driver.DeviceProblem();
+    EXPECT_TRUE(driver.DeviceProblem().empty());
+    const fakepa::Record& r = fakepa::Recorded();
+    EXPECT_EQ(r.output.device, 1);
+    EXPECT_EQ(r.input.device, 0);
+    EXPECT_EQ(r.output.channelCount, 4);
+    EXPECT_EQ(r.input.channelCount, 2);
+    EXPECT_EQ(RawMismatches(driver.RawFrame(), ExpectedRaw(3), 2.0f), 0);
+
+    ASSERT_FALSE(r.outputs.empty());
+    const std::vector<float>& first = r.outputs.front();
+    ASSERT_EQ(first.size(), 4u * static_cast<size_t>(kSize));
+    int noisy[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        ASSERT_NE(first[i], fakepa::kUnwritten) << "sample " << i << " was not written";
+        if (first[i] != 0.0f)
+            ++noisy[i % 4];
+    }
+    EXPECT_EQ(noisy[0], 0);
+    EXPECT_EQ(noisy[1], 0) << "the right speaker played in a left measurement";
+    EXPECT_EQ(noisy[2], 0);
+    EXPECT_GT(noisy[3], kSize / 2) << "no noise on the left speaker's channel 4";
+}
+
+// A route the devices cannot give fails as "no device", names what it missed, and touches no
+// stream; the defaults' failures say nothing, as ever.
+TEST_F(DriverTest, RouteThatCannotBeOpenedFailsAndSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        SAudioRoute route;
+        PaError openResult;
+        const char* problem;   // a part of DeviceProblem(); empty: none
+    };
+    auto route = [](const char* host, const char* out, const char* in, int left, int right, int mic) {
+        SAudioRoute r;
+        r.hostApi = host;
+        r.outputDevice = out;
+        r.inputDevice = in;
+        r.leftOutput = left;
+        r.rightOutput = right;
+        r.inputChannel = mic;
+        return r;
+    };
+    const Case cases[] = {
+        {"output gone", route("", "USB Speakers", "", 1, 2, 1), paNoError,
+         "The output device \"USB Speakers\" was not found."},
+        {"input gone", route("fake", "", "USB Mic", 1, 2, 1), paNoError,
+         "The input device \"USB Mic\" (fake) was not found."},
+        {"host gone", route("ASIO", "fake", "fake", 1, 2, 1), paNoError, "The audio system \"ASIO\""},
+        {"output channel beyond the device", route("", "fake", "", 1, 3, 1), paNoError,
+         "has 2 channels; it cannot play on channels 1 and 3."},
+        {"input channel beyond the device", route("", "", "fake", 1, 2, 2), paNoError,
+         "has 1 channel; it cannot record channel 2."},
+        {"device does not open", route("", "fake", "fake", 2, 1, 1), paDeviceUnavailable,
+         "Could not open the audio devices, output \"fake\" and input \"fake\": Fake error."},
+        {"default route does not open", SAudioRoute(), paDeviceUnavailable, ""},
+    };
+    for (const Case& c : cases)
+    {
+        fakepa::Config config;
+        config.openResult = c.openResult;
+        fakepa::Reset(config);
+        CMeasureAudio driver;
+        driver.SetRoute(c.route);
+        const RunResult run = Measure(driver, Params());
+        EXPECT_EQ(run.code, CMeasureAudio::kAudioFailed) << c.what;
+        EXPECT_TRUE(run.CallerUntouched()) << c.what;
+        if (*c.problem == '\0')
+        {
+            EXPECT_EQ(driver.DeviceProblem(), "") << c.what;
+        }
+        else
+        {
+            EXPECT_NE(driver.DeviceProblem().find(c.problem), std::string::npos) << c.what << ": " << driver.DeviceProblem();
+        }
+        if (c.openResult == paNoError)
+        {
+            EXPECT_EQ(std::count(fakepa::Recorded().calls.begin(), fakepa::Recorded().calls.end(), "Pa_OpenStream"), 0)
+                << c.what;
+        }
+    }
+}
+
+// The level check reports the loudest buffer's RMS on the chosen microphone channel: the fake's
+// uniform noise in [-0.5, 0.5) is -10.8 dBFS, its channel 2 twice that (+6 dB), silence -200.
+TEST_F(DriverTest, LevelCheckMeasuresTheChosenMicrophoneChannel)
+{
+    struct Case
+    {
+        int inputChannel;
+        bool silent;
+        float expectedDb;
+    };
+    for (const Case& c : {Case{1, false, -10.79f}, Case{2, false, -4.77f}, Case{1, true, -200.0f}})
+    {
+        fakepa::Config config;
+        config.inputChannels = 2;
+        if (c.silent)
+            config.input = [](long) { return 0.0f; };
+        fakepa::Reset(config);
+        CMeasureAudio driver;
+        SAudioRoute route;
+        route.inputChannel = c.inputChannel;
+        driver.SetRoute(route);
+        float level = 1.0f;
+        testing::internal::CaptureStdout();
+        const int code = driver.CheckLevel(eLeftChannel, 1000, level);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, 0) << driver.DeviceProblem();
+        EXPECT_NEAR(level, c.expectedDb, 0.1f) << "channel " << c.inputChannel;
+        EXPECT_FALSE(fakepa::Recorded().outputs.empty());
+    }
+}

@@ -1,5 +1,6 @@
 #include "FakePortAudio.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +18,8 @@ struct Stream
     void* userData = nullptr;
     unsigned long framesPerBuffer = 0;
     bool hasInput = true;
+    int inChannels = 1;
+    int outChannels = 2;
     std::thread thread;
     std::atomic<bool> active{false};
     std::atomic<bool> stop{false};
@@ -46,14 +49,18 @@ void Note(const char* call)
 bool RunOneCallback(Stream& stream)
 {
     const unsigned long frames = s_config.framesPerCallback != 0 ? s_config.framesPerCallback : stream.framesPerBuffer;
-    std::vector<float> in(frames);
+    const unsigned long inChannels = static_cast<unsigned long>(std::max(stream.inChannels, 1));
+    const unsigned long outChannels = static_cast<unsigned long>(std::max(stream.outChannels, 1));
+    std::vector<float> in(frames * inChannels);
     for (unsigned long i = 0; i < frames; ++i)
     {
         const long index = stream.nextSample + static_cast<long>(i);
-        in[i] = s_config.input ? s_config.input(index) : DefaultInput(index);
+        const float sample = s_config.input ? s_config.input(index) : DefaultInput(index);
+        for (unsigned long c = 0; c < inChannels; ++c)
+            in[i * inChannels + c] = static_cast<float>(c + 1) * sample;
     }
     stream.nextSample += static_cast<long>(frames);
-    std::vector<float> out(2 * frames, kUnwritten);
+    std::vector<float> out(outChannels * frames, kUnwritten);
 
     const int answer = stream.callback(stream.hasInput ? in.data() : nullptr, out.data(), frames, nullptr, 0,
                                        stream.userData);
@@ -179,8 +186,9 @@ const PaDeviceInfo* Pa_GetDeviceInfo(PaDeviceIndex device)
     PaDeviceInfo& info = device == s_config.defaultInput ? s_inputInfo : s_outputInfo;
     info = PaDeviceInfo();
     info.name = "fake";
-    info.maxInputChannels = 1;
-    info.maxOutputChannels = 2;
+    info.hostApi = 0;
+    info.maxInputChannels = device == s_config.defaultInput ? s_config.inputChannels : 0;
+    info.maxOutputChannels = device == s_config.defaultInput ? 0 : s_config.outputChannels;
     info.defaultLowInputLatency = kInputLatency;
     info.defaultLowOutputLatency = kOutputLatency;
     info.defaultSampleRate = 44100.0;
@@ -201,6 +209,34 @@ const PaHostApiInfo* Pa_GetHostApiInfo(PaHostApiIndex hostApi)
     info.defaultInputDevice = s_config.defaultInput;
     info.defaultOutputDevice = s_config.defaultOutput;
     return &info;
+}
+
+// One host API with the input as device 0 and the output as device 1 (the defaults' indices).
+PaHostApiIndex Pa_GetHostApiCount(void)
+{
+    return 1;
+}
+
+PaHostApiIndex Pa_GetDefaultHostApi(void)
+{
+    return 0;
+}
+
+PaDeviceIndex Pa_GetDeviceCount(void)
+{
+    return 2;
+}
+
+PaDeviceIndex Pa_HostApiDeviceIndexToDeviceIndex(PaHostApiIndex hostApi, int hostApiDeviceIndex)
+{
+    if (hostApi != 0 || hostApiDeviceIndex < 0 || hostApiDeviceIndex > 1)
+        return paInvalidDevice;
+    return hostApiDeviceIndex;
+}
+
+const char* Pa_GetErrorText(PaError errorCode)
+{
+    return errorCode == paNoError ? "Success" : "Fake error";
 }
 
 PaError Pa_OpenStream(PaStream** stream, const PaStreamParameters* inputParameters,
@@ -231,6 +267,8 @@ PaError Pa_OpenStream(PaStream** stream, const PaStreamParameters* inputParamete
     s_stream->callback = streamCallback;
     s_stream->userData = userData;
     s_stream->framesPerBuffer = framesPerBuffer;
+    s_stream->inChannels = inputParameters != nullptr ? inputParameters->channelCount : 0;
+    s_stream->outChannels = outputParameters != nullptr ? outputParameters->channelCount : 0;
     *stream = s_stream;
     return paNoError;
 }

@@ -33,6 +33,8 @@ struct Config
     int stallAfterCallbacks = -1;          // after this many callbacks none come any more, the stream stays active
     unsigned long framesPerCallback = 0;   // 0: the frames per buffer the stream was opened with
     std::function<float(long)> input;      // microphone sample by index since the start; empty: DefaultInput
+    int inputChannels = 1;                 // of the input device; channel c (from 0) records (c + 1) * input
+    int outputChannels = 2;                // of the output device
     bool recordOutput = true;
     bool freeRunning = false;
     int freeRunningPeriodMicroseconds = 50;
@@ -48,7 +50,7 @@ struct Record
     PaStreamParameters output{};
     bool openedWithInput = false;
     bool openedWithOutput = false;
-    std::vector<std::vector<float>> outputs;   // every callback's output buffer, interleaved stereo
+    std::vector<std::vector<float>> outputs;   // every callback's output buffer, interleaved as opened
     std::vector<int> answers;                  // every callback's result
     int callbacks = 0;
     int sleeps = 0;

@@ -26,7 +26,8 @@ namespace {
 constexpr double kRate = 44100.0;
 constexpr unsigned long kBlock = 16384;
 constexpr int kOutChannels = 2;
-constexpr int kInChannels = 1;
+constexpr int kInChannels = 1;      // what the stream opens: the card's first microphone channel
+constexpr int kCardInChannels = 2;  // the card's: the second one carries the loop through a filter
 constexpr long kPeriod = 1024;   // scripts/rig.sh runs jackd with -p 1024
 
 std::string env(const char* name) {
@@ -176,7 +177,7 @@ TEST_F(PortAudioLoop, DefaultDevicesAreTheLoopClient) {
         EXPECT_EQ(Pa_GetHostApiInfo(info->hostApi)->type, paJACK);
         EXPECT_EQ(info->defaultSampleRate, kRate);
     }
-    EXPECT_EQ(Pa_GetDeviceInfo(inDev)->maxInputChannels, kInChannels);
+    EXPECT_EQ(Pa_GetDeviceInfo(inDev)->maxInputChannels, kCardInChannels);
     EXPECT_EQ(Pa_GetDeviceInfo(outDev)->maxOutputChannels, kOutChannels);
 }
 

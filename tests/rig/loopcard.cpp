@@ -2,7 +2,11 @@
 // in a room, so the program and its tests can run on machines without audio hardware.
 //
 //   capture_1 = cut_left(room_left(playback_1)) + cut_right(room_right(playback_2))
+//   capture_2 = mic2(capture_1)
 //
+// capture_2 is a second microphone channel on the same card: the same signal through a peaking
+// filter of its own (by default +12 dB at 160 Hz, Q 2), so that a test can tell which of the two
+// input channels a program really records.
 // Each room is an optional mono LADSPA plugin (by default a single-band parametric bell). Each
 // speaker may also have a cut filter in series: the peaking filter of a speaker's rear-panel
 // control, the cookbook's analog prototype (H(s) = (s^2 + s A/Q + 1) / (s^2 + s/(A Q) + 1),
@@ -17,8 +21,9 @@
 //   right=<gainDb>,<freqHz>,<bandwidthOct>
 //   leftcut=<gainDb>,<freqHz>,<q>            gain 0 = no cut (the signal passes bit for bit)
 //   rightcut=<gainDb>,<freqHz>,<q>
-//   mic=on|off               off: the microphone delivers silence
+//   mic=on|off               off: the microphone delivers silence (on both channels)
 //   micgain=<gainDb>         the microphone's gain, -60..20 dB (0 = the sum passes bit for bit)
+//   mic2=<gainDb>,<freqHz>,<q>              the second channel's filter (gain 0: capture_2 = capture_1)
 // Acknowledgement file (<control>.ack unless --ack is given): "<n> ok" once the audio thread runs
 // with the new settings, or "<n> error: <reason>" if they were rejected.
 
@@ -62,11 +67,15 @@ struct Cut {
     bool operator==(const Cut& o) const { return gainDb == o.gainDb && freqHz == o.freqHz && q == o.q; }
 };
 
+// The second microphone channel's filter; rig.sh and its reset use the same default.
+constexpr Cut kMic2Default{12.0f, 160.0f, 2.0f};
+
 struct Settings {
     std::array<Room, 2> rooms;
     std::array<Cut, 2> cuts;
     bool micOn = true;
     float micGainDb = 0.0f;
+    Cut mic2 = kMic2Default;
 };
 
 // A peaking biquad in double precision (low centre frequencies need it), direct form I.
@@ -197,8 +206,10 @@ struct Card {
     jack_client_t* client = nullptr;
     jack_port_t* playback[2] = {nullptr, nullptr};
     jack_port_t* capture = nullptr;
+    jack_port_t* capture2 = nullptr;
     RoomPlugin rooms[2];
     CutFilter cuts[2];
+    CutFilter mic2;
     double sampleRate = 44100.0;
     std::vector<float> scratch[2] = {std::vector<float>(kChunk), std::vector<float>(kChunk)};
     std::vector<float> cutScratch[2] = {std::vector<float>(kChunk), std::vector<float>(kChunk)};
@@ -221,11 +232,13 @@ int process(jack_nframes_t nframes, void* arg) {
         const Settings& next = card.slot[seq & 1u];
         for (size_t ch = 0; ch < 2; ++ch)
             if (!(next.cuts[ch] == card.live.cuts[ch])) card.cuts[ch].set(next.cuts[ch], card.sampleRate);
+        if (!(next.mic2 == card.live.mic2)) card.mic2.set(next.mic2, card.sampleRate);
         card.live = next;
         card.applied.store(seq, std::memory_order_release);
     }
 
     auto* mic = static_cast<float*>(jack_port_get_buffer(card.capture, nframes));
+    auto* mic2 = static_cast<float*>(jack_port_get_buffer(card.capture2, nframes));
     float* in[2] = {static_cast<float*>(jack_port_get_buffer(card.playback[0], nframes)),
                     static_cast<float*>(jack_port_get_buffer(card.playback[1], nframes))};
 
@@ -246,14 +259,15 @@ int process(jack_nframes_t nframes, void* arg) {
         float* out = mic + off;
         if (!card.live.micOn) {
             std::fill(out, out + n, 0.0f);
-            continue;
-        }
-        if (card.live.micGainDb == 0.0f) {
+        } else if (card.live.micGainDb == 0.0f) {
             for (size_t i = 0; i < n; ++i) out[i] = src[0][i] + src[1][i];
         } else {
             const float gain = std::pow(10.0f, card.live.micGainDb / 20.0f);
             for (size_t i = 0; i < n; ++i) out[i] = gain * (src[0][i] + src[1][i]);
         }
+        // Like the cuts, the second channel's filter runs while off so that it keeps its history.
+        card.mic2.run(out, mic2 + off, n);
+        if (!card.live.mic2.active()) std::copy(out, out + n, mic2 + off);
     }
     return 0;
 }
@@ -265,6 +279,7 @@ void latency(jack_latency_callback_mode_t mode, void* arg) {
     jack_latency_range_t range{period, period};
     if (mode == JackCaptureLatency) {
         jack_port_set_latency_range(card.capture, JackCaptureLatency, &range);
+        jack_port_set_latency_range(card.capture2, JackCaptureLatency, &range);
     } else {
         for (auto* p : card.playback) jack_port_set_latency_range(p, JackPlaybackLatency, &range);
     }
@@ -348,6 +363,9 @@ ControlFile readControl(const std::string& path, const Settings& base) {
         } else if (key == "leftcut" || key == "rightcut") {
             if (!parseCut(value, cf.settings.cuts[key == "leftcut" ? 0 : 1]))
                 cf.error = key + " must be <gainDb>,<freqHz>,<q>";
+        } else if (key == "mic2") {
+            if (!parseCut(value, cf.settings.mic2))
+                cf.error = "mic2 must be <gainDb>,<freqHz>,<q>";
         } else if (key == "mic") {
             if (value == "on" || value == "off") cf.settings.micOn = value == "on";
             else cf.error = "mic must be on or off";
@@ -443,7 +461,7 @@ int main(int argc, char** argv) {
             e = checkCut(s.cuts[size_t(ch)], float(sampleRate), which);
             if (!e.empty()) return e;
         }
-        return {};
+        return checkCut(s.mic2, float(sampleRate), "mic2");
     };
 
     // Settings before activation go straight to the audio state: the first cycle already has them.
@@ -471,12 +489,14 @@ int main(int argc, char** argv) {
     card.live = initial;
     card.sampleRate = double(sampleRate);
     for (size_t ch = 0; ch < 2; ++ch) card.cuts[ch].set(initial.cuts[ch], card.sampleRate);
+    card.mic2.set(initial.mic2, card.sampleRate);
 
     const unsigned long terminal = JackPortIsPhysical | JackPortIsTerminal;
     card.playback[0] = jack_port_register(card.client, "playback_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput | terminal, 0);
     card.playback[1] = jack_port_register(card.client, "playback_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput | terminal, 0);
     card.capture = jack_port_register(card.client, "capture_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput | terminal, 0);
-    if (!card.playback[0] || !card.playback[1] || !card.capture) {
+    card.capture2 = jack_port_register(card.client, "capture_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput | terminal, 0);
+    if (!card.playback[0] || !card.playback[1] || !card.capture || !card.capture2) {
         std::fprintf(stderr, "loopcard: cannot register ports\n");
         return 1;
     }

@@ -1,0 +1,27 @@
+// One small line on the level and measurement screens that says which audio devices and
+// channels the runs use, e.g. "Output: System default (1/2) · Input: System default (1)".
+#pragma once
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "AudioRoute.h"
+
+class AudioRouteLine : public juce::Component
+{
+public:
+    AudioRouteLine();
+    ~AudioRouteLine() override;
+
+    /** The line for a route: each device by name ("System default" for the default), its
+        channels in brackets, and the sound system when one was chosen. */
+    static juce::String describe (const SAudioRoute& route);
+
+    void setRoute (const SAudioRoute& route);
+    const juce::String& getText() const noexcept { return text; }
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    juce::String text;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioRouteLine)
+};

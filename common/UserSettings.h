@@ -1,0 +1,59 @@
+// What the program remembers for its user between runs, in one properties file in the user's
+// application-data folder (on Linux $XDG_CONFIG_HOME or ~/.config, "VESSIK Quarvel/"): for now
+// the audio devices and channels. Owned by the application object; the screens reach it through
+// the state machine. A damaged file is replaced by the defaults, never trusted.
+#pragma once
+
+#include <memory>
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include "AudioDeviceList.h"
+#include "AudioRoute.h"
+
+class UserSettings
+{
+public:
+    /** The keys of the audio route in the file. */
+    static const char* const kHostApiKey;
+    static const char* const kOutputDeviceKey;
+    static const char* const kLeftChannelKey;
+    static const char* const kRightChannelKey;
+    static const char* const kInputDeviceKey;
+    static const char* const kInputChannelKey;
+
+    /** The program's own file: "VESSIK Quarvel.settings" beside its log. */
+    static juce::PropertiesFile::Options defaultOptions();
+
+    explicit UserSettings(const juce::PropertiesFile::Options& options = defaultOptions());
+    /** A settings file of one's own choosing (tests). */
+    explicit UserSettings(const juce::File& file);
+    ~UserSettings();
+
+    /** The file itself, for whatever else is to be remembered under keys of its own. Changes are
+        written at once. */
+    juce::PropertiesFile* getPropertiesFile() { return properties.get(); }
+
+    /** True if the file was there but could not be read, or held values out of range; it has been
+        replaced by the defaults (or its bad values were). */
+    bool wasDamaged() const { return damaged; }
+
+    /** The saved route; the system's defaults when nothing (or nothing usable) was saved. */
+    SAudioRoute getAudioRoute() const;
+    /** Remembers a route (a default route removes the keys). */
+    void setAudioRoute(const SAudioRoute& route);
+
+    /** Compares the saved route with the devices there are. A host API or device that is gone,
+        or a channel the device does not have, falls back to the default and is saved so; the
+        answer is the one-line notice for the user, empty when nothing had to change. */
+    juce::String reconcile(const CAudioDeviceList& devices);
+
+private:
+    void open(const juce::File& file, const juce::PropertiesFile::Options& options);
+    bool routeIsUsable() const;
+
+    std::unique_ptr<juce::PropertiesFile> properties;
+    bool damaged = false;
+
+    JUCE_DECLARE_NON_COPYABLE(UserSettings)
+};

@@ -1,0 +1,128 @@
+// The audio set-up dialog without a sound system: what its lists offer for the devices given,
+// how the channel choices follow the devices, and what OK hands over.
+#include <gtest/gtest.h>
+
+#include "AudioSetupDialog.h"
+#include "MessageLoop.h"
+#include "ScreenTestSupport.h"
+
+namespace
+{
+CAudioDeviceList twoSystems()
+{
+    CAudioDeviceList list;
+    CAudioDeviceList::HostApi alsa;
+    alsa.name = "ALSA";
+    alsa.isDefault = true;
+    alsa.outputs = { { "HDA Intel PCH: ALC892 Analog (hw:0,0)", 2 }, { "Scarlett 18i8 USB", 8 } };
+    alsa.inputs = { { "HDA Intel PCH: ALC892 Analog (hw:0,0)", 2 }, { "Scarlett 18i8 USB", 4 } };
+    alsa.defaultOutput = "HDA Intel PCH: ALC892 Analog (hw:0,0)";
+    alsa.defaultInput = "HDA Intel PCH: ALC892 Analog (hw:0,0)";
+    CAudioDeviceList::HostApi jack;
+    jack.name = "JACK Audio Connection Kit";
+    jack.outputs = { { "loopcard", 2 } };
+    jack.inputs = { { "loopcard", 2 } };
+    list.hostApis = { alsa, jack };
+    return list;
+}
+
+juce::StringArray itemsOf(const juce::ComboBox* box)
+{
+    juce::StringArray items;
+    for (int i = 0; i < box->getNumItems(); ++i)
+        items.add(box->getItemText(i));
+    return items;
+}
+
+void choose(juce::ComboBox* box, const juce::String& text)
+{
+    for (int i = 0; i < box->getNumItems(); ++i)
+        if (box->getItemText(i) == text)
+        {
+            box->setSelectedItemIndex(i, juce::sendNotificationSync);
+            return;
+        }
+    ADD_FAILURE() << "no item " << text;
+}
+} // namespace
+
+// Before the lists come, the route in use is what the dialog shows; with them, "System default"
+// leads every list, the sound systems are offered because there are two, and each device's
+// channels are what its channel lists offer.
+TEST(AudioSetupDialogTest, ListsFollowTheDevicesAndOkHandsTheRouteOver)
+{
+    SAudioRoute current;
+    current.outputDevice = "Scarlett 18i8 USB";
+    current.leftOutput = 3;
+    current.rightOutput = 4;
+    SAudioRoute chosen;
+    int oks = 0;
+    AudioSetupDialog dialog(current, [&](const SAudioRoute& r) { chosen = r; ++oks; }, false);
+
+    EXPECT_FALSE(dialog.getHostBox()->isVisible());
+    EXPECT_EQ(itemsOf(dialog.getOutputBox()), juce::StringArray({ "System default", "Scarlett 18i8 USB" }));
+    EXPECT_TRUE(dialog.getRoute() == current);
+
+    dialog.setDeviceList(twoSystems());
+    EXPECT_TRUE(dialog.getHostBox()->isVisible());
+    EXPECT_EQ(itemsOf(dialog.getHostBox()), juce::StringArray({ "System default", "ALSA", "JACK Audio Connection Kit" }));
+    EXPECT_EQ(itemsOf(dialog.getOutputBox()),
+              juce::StringArray({ "System default", "HDA Intel PCH: ALC892 Analog (hw:0,0)", "Scarlett 18i8 USB" }));
+    EXPECT_EQ(dialog.getOutputBox()->getText(), "Scarlett 18i8 USB");
+    EXPECT_EQ(dialog.getLeftBox()->getNumItems(), 8);
+    EXPECT_TRUE(dialog.getRoute() == current) << "the lists changed the route in use";
+    // The default input is the built-in one, with two channels.
+    EXPECT_EQ(dialog.getMicBox()->getNumItems(), 2);
+    EXPECT_TRUE(dialog.getStatusText().isEmpty()) << dialog.getStatusText();
+
+    // Left and right never share a channel.
+    choose(dialog.getRightBox(), "3");
+    EXPECT_EQ(dialog.getRightBox()->getText(), "3");
+    EXPECT_NE(dialog.getLeftBox()->getText(), "3");
+
+    choose(dialog.getInputBox(), "Scarlett 18i8 USB");
+    EXPECT_EQ(itemsOf(dialog.getMicBox()), juce::StringArray({ "1", "2", "3", "4" }));
+    choose(dialog.getMicBox(), "4");
+
+    // Another output starts from its own channels 1 and 2.
+    choose(dialog.getOutputBox(), "HDA Intel PCH: ALC892 Analog (hw:0,0)");
+    EXPECT_EQ(itemsOf(dialog.getLeftBox()), juce::StringArray({ "1", "2" }));
+    EXPECT_EQ(dialog.getLeftBox()->getText(), "1");
+    EXPECT_EQ(dialog.getRightBox()->getText(), "2");
+
+    quarveltest::click(dialog.getOkButton());
+    EXPECT_EQ(oks, 1);
+    EXPECT_EQ(chosen.hostApi, "");
+    EXPECT_EQ(chosen.outputDevice, "HDA Intel PCH: ALC892 Analog (hw:0,0)");
+    EXPECT_EQ(chosen.leftOutput, 1);
+    EXPECT_EQ(chosen.rightOutput, 2);
+    EXPECT_EQ(chosen.inputDevice, "Scarlett 18i8 USB");
+    EXPECT_EQ(chosen.inputChannel, 4);
+
+    // Another sound system has other devices: its own defaults first.
+    choose(dialog.getHostBox(), "JACK Audio Connection Kit");
+    EXPECT_EQ(itemsOf(dialog.getOutputBox()), juce::StringArray({ "System default", "loopcard" }));
+    EXPECT_EQ(dialog.getOutputBox()->getText(), "System default");
+    EXPECT_EQ(dialog.getMicBox()->getText(), "1");
+    quarveltest::click(dialog.getCancelButton());
+    EXPECT_EQ(oks, 1) << "Cancel handed a route over";
+}
+
+// A device in use that the lists do not hold falls back to the default and the dialog says so;
+// one sound system only is not offered as a choice.
+TEST(AudioSetupDialogTest, ADeviceThatIsGoneFallsBackAndIsNamed)
+{
+    SAudioRoute current;
+    current.inputDevice = "USB Mic";
+    current.inputChannel = 2;
+    AudioSetupDialog dialog(current, {}, false);
+    auto list = twoSystems();
+    list.hostApis.pop_back();
+    dialog.setDeviceList(list);
+
+    EXPECT_FALSE(dialog.getHostBox()->isVisible());
+    EXPECT_EQ(dialog.getInputBox()->getText(), "System default");
+    EXPECT_EQ(dialog.getStatusText(), "USB Mic is not available.");
+    EXPECT_EQ(dialog.getRoute().inputDevice, "");
+    EXPECT_EQ(dialog.getRoute().inputChannel, 2) << "the default input has two channels";
+}
