@@ -379,7 +379,10 @@ TEST_F(LoopbackAudioTest, SuggestedCutFlattensANarrowPeak)
     std::printf("suggested %d Hz, Q position %d, depth position %d: flatness %.2f dB -> %.2f dB predicted\n",
                 s.setting.frequencyHz, s.setting.qPosition, s.setting.depthPosition, s.flatnessNowDb,
                 s.flatnessPredictedDb);
-    EXPECT_EQ(s.setting.frequencyHz, 80);
+    // The knob's marks next to the resonance can score within the measurement's noise of it, so
+    // a neighbour counts too; the re-measurement below judges the choice.
+    EXPECT_TRUE(s.setting.frequencyHz == 75 || s.setting.frequencyHz == 80 || s.setting.frequencyHz == 85)
+        << s.setting.frequencyHz << " Hz";
     EXPECT_NEAR(FlatnessDb(before), s.flatnessNowDb, 0.01);
 
     ASSERT_TRUE(SetCut("left", depthOfPosition[s.setting.depthPosition - 1], s.setting.frequencyHz,
