@@ -290,7 +290,9 @@ TEST_F(LoopbackAudioTest, EachSpeakerShowsItsOwnRoom)
     {
         SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", bell at " << c.bellHz << " Hz");
         std::vector<float> spectrum;
-        ASSERT_EQ(Measure(c.channel, spectrum), 0);
+        // Averaged: a single block's own ripple near 40 Hz reached 0.50, above the left bell's
+        // weakest line peak (0.27), so one block now and then put the peak at 43 Hz.
+        ASSERT_EQ(Measure(c.channel, spectrum, CMeasureAudio::kEveryBlock), 0);
 
         const Peak line = BandPeak(spectrum);
         EXPECT_LT(OctavesBetween(line.hz, c.bellHz), kBellPeakOctaves) << "line peak at " << line.hz << " Hz";
