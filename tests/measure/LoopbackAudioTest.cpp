@@ -290,7 +290,9 @@ TEST_F(LoopbackAudioTest, EachSpeakerShowsItsOwnRoom)
     {
         SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", bell at " << c.bellHz << " Hz");
         std::vector<float> spectrum;
-        ASSERT_EQ(Measure(c.channel, spectrum), 0);
+        // Averaged: a single block's own ripple near 40 Hz reached 0.50, above the left bell's
+        // weakest line peak (0.27), so one block now and then put the peak at 43 Hz.
+        ASSERT_EQ(Measure(c.channel, spectrum, CMeasureAudio::kEveryBlock), 0);
 
         const Peak line = BandPeak(spectrum);
         EXPECT_LT(OctavesBetween(line.hz, c.bellHz), kBellPeakOctaves) << "line peak at " << line.hz << " Hz";
@@ -379,7 +381,10 @@ TEST_F(LoopbackAudioTest, SuggestedCutFlattensANarrowPeak)
     std::printf("suggested %d Hz, Q position %d, depth position %d: flatness %.2f dB -> %.2f dB predicted\n",
                 s.setting.frequencyHz, s.setting.qPosition, s.setting.depthPosition, s.flatnessNowDb,
                 s.flatnessPredictedDb);
-    EXPECT_EQ(s.setting.frequencyHz, 80);
+    // The knob's marks next to the resonance can score within the measurement's noise of it, so
+    // a neighbour counts too; the re-measurement below judges the choice.
+    EXPECT_TRUE(s.setting.frequencyHz == 75 || s.setting.frequencyHz == 80 || s.setting.frequencyHz == 85)
+        << s.setting.frequencyHz << " Hz";
     EXPECT_NEAR(FlatnessDb(before), s.flatnessNowDb, 0.01);
 
     ASSERT_TRUE(SetCut("left", depthOfPosition[s.setting.depthPosition - 1], s.setting.frequencyHz,
