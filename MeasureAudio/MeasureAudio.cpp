@@ -290,6 +290,23 @@ int CMeasureAudio::SetChannelToMeasure(ENoiseChannel channel, int durationMs)
 
 int CMeasureAudio::Initialize()
 {
+    return PrepareDevices(true);
+}
+
+void CMeasureAudio::SetLevelSink(LevelSink sink)
+{
+    m_levelSink = std::move(sink);
+}
+
+int CMeasureAudio::InitializeOutputOnly()
+{
+    return PrepareDevices(false);
+}
+
+// Starts the library afresh and sets up the stream parameters of the route's devices; without
+// the input, the chosen output alone, as the measurement would open it.
+int CMeasureAudio::PrepareDevices(bool withInput)
+{
     // After a lost stream the library can be neither used nor terminated any more.
     if (s_libraryLost.load())
         return kAudioFailed;
@@ -305,17 +322,17 @@ int CMeasureAudio::Initialize()
     const PaDeviceInfo* outputInfo = nullptr;
     if (m_route.IsDefault())
     {
-        inputDevice = Pa_GetDefaultInputDevice();
+        inputDevice = withInput ? Pa_GetDefaultInputDevice() : paNoDevice;
         outputDevice = Pa_GetDefaultOutputDevice();
-        if (inputDevice == paNoDevice || outputDevice == paNoDevice)
+        if (outputDevice == paNoDevice || (withInput && inputDevice == paNoDevice))
             return kAudioFailed;
-        inputInfo = Pa_GetDeviceInfo(inputDevice);
+        inputInfo = withInput ? Pa_GetDeviceInfo(inputDevice) : nullptr;
         outputInfo = Pa_GetDeviceInfo(outputDevice);
-        if (inputInfo == nullptr || outputInfo == nullptr)
+        if (outputInfo == nullptr || (withInput && inputInfo == nullptr))
             return kAudioFailed;
     }
     else if (ResolveDevice(true, outputDevice, outputInfo) != kSuccess
-             || ResolveDevice(false, inputDevice, inputInfo) != kSuccess)
+             || (withInput && ResolveDevice(false, inputDevice, inputInfo) != kSuccess))
     {
         return kAudioFailed;
     }
@@ -325,62 +342,19 @@ int CMeasureAudio::Initialize()
     m_callbackData.outChannels = std::max({2, m_route.leftOutput, m_route.rightOutput});
     m_callbackData.leftOut = m_route.leftOutput - 1;
     m_callbackData.rightOut = m_route.rightOutput - 1;
-    m_callbackData.inChannels = m_route.inputChannel;
-    m_callbackData.inChannel = m_route.inputChannel - 1;
-
-    m_inputParameters.device = inputDevice;
-    m_inputParameters.channelCount = m_callbackData.inChannels;
-    m_inputParameters.sampleFormat = paFloat32;
-    m_inputParameters.suggestedLatency = inputInfo->defaultLowInputLatency;
-    m_inputParameters.hostApiSpecificStreamInfo = nullptr;
-
-    m_outputParameters.device = outputDevice;
-    m_outputParameters.channelCount = m_callbackData.outChannels;
-    m_outputParameters.sampleFormat = paFloat32;
-    m_outputParameters.suggestedLatency = outputInfo->defaultLowOutputLatency;
-    m_outputParameters.hostApiSpecificStreamInfo = nullptr;
-
-    const PaHostApiInfo* host = Pa_GetHostApiInfo(outputInfo->hostApi);
-    m_hostIsJack = host != nullptr && host->type == paJACK;
-    return kSuccess;
-}
-
-void CMeasureAudio::SetLevelSink(LevelSink sink)
-{
-    m_levelSink = std::move(sink);
-}
-
-int CMeasureAudio::InitializeOutputOnly()
-{
-    if (s_libraryLost.load())
-        return kAudioFailed;
-    Pa_Terminate();
-    if (Pa_Initialize() != paNoError)
-        return kAudioFailed;
-
-    // The chosen output, as Initialize opens it; only the input is left out.
-    m_deviceProblem.clear();
-    PaDeviceIndex outputDevice = paNoDevice;
-    const PaDeviceInfo* outputInfo = nullptr;
-    if (m_route.IsDefault())
-    {
-        outputDevice = Pa_GetDefaultOutputDevice();
-        if (outputDevice == paNoDevice)
-            return kAudioFailed;
-        outputInfo = Pa_GetDeviceInfo(outputDevice);
-        if (outputInfo == nullptr)
-            return kAudioFailed;
-    }
-    else if (ResolveDevice(true, outputDevice, outputInfo) != kSuccess)
-    {
-        return kAudioFailed;
-    }
-    m_callbackData.outChannels = std::max({2, m_route.leftOutput, m_route.rightOutput});
-    m_callbackData.leftOut = m_route.leftOutput - 1;
-    m_callbackData.rightOut = m_route.rightOutput - 1;
 
     m_inputParameters = PaStreamParameters();
     m_inputParameters.device = paNoDevice;
+    if (withInput)
+    {
+        m_callbackData.inChannels = m_route.inputChannel;
+        m_callbackData.inChannel = m_route.inputChannel - 1;
+        m_inputParameters.device = inputDevice;
+        m_inputParameters.channelCount = m_callbackData.inChannels;
+        m_inputParameters.sampleFormat = paFloat32;
+        m_inputParameters.suggestedLatency = inputInfo->defaultLowInputLatency;
+        m_inputParameters.hostApiSpecificStreamInfo = nullptr;
+    }
 
     m_outputParameters.device = outputDevice;
     m_outputParameters.channelCount = m_callbackData.outChannels;

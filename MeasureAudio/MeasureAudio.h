@@ -199,6 +199,7 @@ private:
     static bool BandIsFinite(CRTAData& frame);
     int LoseStream();
     int InitializeOutputOnly();
+    int PrepareDevices(bool withInput);
     int OpenMeteredStream();
     void ReportLevels();
     void ReportNoInput();

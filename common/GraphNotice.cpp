@@ -1,5 +1,6 @@
 #include "GraphNotice.h"
 
+#include "NoticeCard.h"
 #include "QuarvelSkin.h"
 
 namespace
@@ -65,29 +66,9 @@ void GraphNotice::paint (juce::Graphics& g)
     const auto card = getLocalBounds().toFloat().reduced (1.5f, 1.5f).withTrimmedBottom (1.0f);
     g.setColour (juce::Colours::black.withAlpha (0.08f));
     g.fillRoundedRectangle (card.translated (0.0f, 1.5f), 8.0f);
-    g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artGoldTint));
-    g.fillRoundedRectangle (card, 8.0f);
-    g.setColour (problem ? problemColour.withAlpha (0.55f) : QuarvelSkin::artworkColour (QuarvelSkin::artGoldLight));
-    g.drawRoundedRectangle (card, 8.0f, 1.0f);
-
-    const float markX = 18.0f;
-    const float markY = card.getCentreY();
-    g.setColour (problem ? problemColour : QuarvelSkin::artworkColour (QuarvelSkin::artGold));
-    g.fillEllipse (markX - 7.0f, markY - 7.0f, 14.0f, 14.0f);
-    g.setColour (juce::Colours::white);
-    if (problem)
-    {
-        g.fillRoundedRectangle (markX - 0.9f, markY - 4.2f, 1.8f, 5.2f, 0.9f);
-        g.fillEllipse (markX - 1.05f, markY + 2.1f, 2.1f, 2.1f);
-    }
-    else
-    {
-        juce::Path tick;
-        tick.startNewSubPath (markX - 3.2f, markY + 0.2f);
-        tick.lineTo (markX - 0.8f, markY + 2.8f);
-        tick.lineTo (markX + 3.6f, markY - 2.8f);
-        g.strokePath (tick, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
+    NoticeCard::drawCard (g, card, problem ? problemColour.withAlpha (0.55f) : QuarvelSkin::artworkColour (QuarvelSkin::artGoldLight));
+    NoticeCard::drawMark (g, { 18.0f, card.getCentreY() }, problem ? NoticeCard::Mark::exclamation : NoticeCard::Mark::tick,
+                          problem ? problemColour : QuarvelSkin::artworkColour (QuarvelSkin::artGold));
 
     g.setFont (QuarvelSkin::artworkFont (textSize));
     g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artText));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "NoticeCard.h"
 #include "QuarvelSkin.h"
 
 namespace
@@ -170,12 +171,8 @@ void LevelMeter::paint (juce::Graphics& g)
     if (message.isNotEmpty())
     {
         const bool clipping = levels.warning() == InputLevelMeter::Warning::Clipping;
-        const float markY = (float) line.getCentreY();
-        g.setColour (clipping ? overColour : gold);
-        g.fillEllipse (0.0f, markY - 6.5f, 13.0f, 13.0f);
-        g.setColour (juce::Colours::white);
-        g.fillRoundedRectangle (5.5f, markY - 4.3f, 2.0f, 5.4f, 1.0f);
-        g.fillEllipse (5.4f, markY + 2.1f, 2.2f, 2.2f);
+        NoticeCard::drawMark (g, { 6.5f, (float) line.getCentreY() }, NoticeCard::Mark::exclamation,
+                              clipping ? overColour : gold, 6.5f);
         g.setColour (text);
         g.setFont (QuarvelSkin::artworkFont (11.5f));
         g.drawFittedText (message, line.withTrimmedLeft (22), juce::Justification::centredLeft, 1, 0.9f);

@@ -1,5 +1,6 @@
 #include "MeasurementFailureBanner.h"
 
+#include "NoticeCard.h"
 #include "QuarvelSkin.h"
 
 namespace
@@ -60,24 +61,13 @@ void MeasurementFailureBanner::paint (juce::Graphics& g)
         return;
 
     // The suggestion's card, with a gold exclamation mark instead of its tick: a note, not an alarm.
-    const auto card = getLocalBounds().toFloat().reduced (0.5f);
-    g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artGoldTint));
-    g.fillRoundedRectangle (card, 8.0f);
-    g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artGoldLight));
-    g.drawRoundedRectangle (card, 8.0f, 1.0f);
-
-    const float markX = 16.0f;
-    const float markY = (float) getHeight() / 2.0f;
-    g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artGold));
-    g.fillEllipse (markX - 7.0f, markY - 7.0f, 14.0f, 14.0f);
-    g.setColour (juce::Colours::white);
-    g.fillRoundedRectangle (markX - 1.0f, markY - 4.6f, 2.0f, 5.8f, 1.0f);
-    g.fillEllipse (markX - 1.1f, markY + 2.3f, 2.2f, 2.2f);
+    NoticeCard::drawCard (g, getLocalBounds().toFloat().reduced (0.5f));
+    NoticeCard::drawMark (g, { 16.0f, (float) getHeight() / 2.0f }, NoticeCard::Mark::exclamation,
+                          QuarvelSkin::artworkColour (QuarvelSkin::artGold));
 
     const auto textArea = getLocalBounds().withTrimmedLeft (textLeft).withTrimmedRight (textRight).toFloat();
-    float size = textSize;
-    while (size > smallestTextSize && QuarvelSkin::artworkFont (size).getStringWidthFloat (text) > textArea.getWidth())
-        size -= 0.25f;
+    const float size = NoticeCard::fittedTextSize ([this] (float sz) { return QuarvelSkin::artworkFont (sz).getStringWidthFloat (text); },
+                                                   textArea.getWidth(), textSize, smallestTextSize);
 
     g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artText));
     g.setFont (QuarvelSkin::artworkFont (size));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "NoticeCard.h"
 #include "QuarvelSkin.h"
 #include "SpeakerSetting.h"
 #include "TamselEqKnobMaps.h"
@@ -121,32 +122,18 @@ void SuggestionBanner::paint (juce::Graphics& g)
         return;
 
     // A tinted card with a gold frame, like the frames of the artwork, and a gold mark on its left.
-    const auto card = getLocalBounds().toFloat().reduced (0.5f);
-    g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artGoldTint));
-    g.fillRoundedRectangle (card, 8.0f);
-    g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artGoldLight));
-    g.drawRoundedRectangle (card, 8.0f, 1.0f);
-
-    const float markX = 16.0f;
-    const float markY = (float) getHeight() / 2.0f;
-    g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artGold));
-    g.fillEllipse (markX - 7.0f, markY - 7.0f, 14.0f, 14.0f);
-    juce::Path tick;
-    tick.startNewSubPath (markX - 3.2f, markY + 0.2f);
-    tick.lineTo (markX - 0.8f, markY + 2.8f);
-    tick.lineTo (markX + 3.6f, markY - 2.8f);
-    g.setColour (juce::Colours::white);
-    g.strokePath (tick, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    NoticeCard::drawCard (g, getLocalBounds().toFloat().reduced (0.5f));
+    NoticeCard::drawMark (g, { 16.0f, (float) getHeight() / 2.0f }, NoticeCard::Mark::tick,
+                          QuarvelSkin::artworkColour (QuarvelSkin::artGold));
 
     const auto textArea = getLocalBounds().withTrimmedLeft (textLeft).withTrimmedRight (textRight).toFloat();
-    float size = textSize;
-    auto widthAt = [this] (float sz)
-    {
-        return QuarvelSkin::artworkFont (sz).getStringWidthFloat (lead + tail)
-               + QuarvelSkin::artworkFont (sz, true).getStringWidthFloat (setting);
-    };
-    while (size > smallestTextSize && widthAt (size) > textArea.getWidth())
-        size -= 0.25f;
+    const float size = NoticeCard::fittedTextSize (
+        [this] (float sz)
+        {
+            return QuarvelSkin::artworkFont (sz).getStringWidthFloat (lead + tail)
+                   + QuarvelSkin::artworkFont (sz, true).getStringWidthFloat (setting);
+        },
+        textArea.getWidth(), textSize, smallestTextSize);
 
     juce::AttributedString styled;
     styled.setJustification (juce::Justification::centredLeft);
