@@ -94,7 +94,8 @@ if [ "${SANITIZERS:-1}" != "0" ]; then
   configure "$build-asan" -DQUARVEL_SANITIZE=address,undefined -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=OFF
   cmake --build "$build-asan" -j "$jobs"
   stage "Test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
-  run_ctest "$build-asan" --timeout 900 -LE e2e || status=1
+  # Not the accuracy tests: what they check does not change under a sanitizer (tests/measure).
+  run_ctest "$build-asan" --timeout 900 -LE 'e2e|accuracy' || status=1
 
   # Only the binaries of the "threads" tests: the others would be built for nothing. ctest lists
   # the unbuilt ones without labels, so -L threads leaves them out.
@@ -102,7 +103,7 @@ if [ "${SANITIZERS:-1}" != "0" ]; then
   configure "$build-tsan" -DQUARVEL_SANITIZE=thread -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=OFF
   cmake --build "$build-tsan" -j "$jobs" --target quarvel_tests_threads
   stage "Audio thread tests under ThreadSanitizer"
-  run_ctest "$build-tsan" --timeout 900 -L threads || status=1
+  run_ctest "$build-tsan" --timeout 900 -L threads -LE accuracy || status=1
 fi
 
 stage ""
