@@ -1,5 +1,5 @@
 # Precompiled headers. Nearly every source of the program and of its tests includes JUCE's
-# module headers, and parsing them again costs more than compiling the rest of such a source.
+# module headers, and parsing them again often costs more than compiling the rest of the source.
 # Each group of targets with identical compile flags shares one precompiled header, built once
 # per build folder:
 #   quarvel_app        JUCE's headers; the program and the benchmarks reuse it
