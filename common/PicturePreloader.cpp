@@ -1,6 +1,12 @@
 #include "PicturePreloader.h"
 
+#if defined(__linux__)
+ #include <pthread.h>
+ #include <sched.h>
+#endif
+
 #include "EmbeddedImageCatalogue.h"
+#include "PictureDecoder.h"
 
 namespace
 {
@@ -8,6 +14,16 @@ namespace
 juce::int64 cacheKey(const EmbeddedImage& entry)
 {
     return (juce::int64) (juce::pointer_sized_int) entry.data;
+}
+
+/** Lets the calling thread run only when a processor would otherwise be idle. There is no way
+    back for an unprivileged process, which is why nobody ever waits for such a thread. */
+void runOnlyOnIdleProcessors()
+{
+#if defined(__linux__)
+    sched_param none {};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &none); // not fatal if refused: only slower
+#endif
 }
 } // namespace
 
@@ -31,6 +47,7 @@ PicturePreloader::~PicturePreloader()
     {
         const std::lock_guard<std::mutex> guard(lock);
         stopping = true;
+        abandonCurrent = true;
     }
     progress.notify_all();
     worker.join();
@@ -38,6 +55,8 @@ PicturePreloader::~PicturePreloader()
 
 void PicturePreloader::decodeAll()
 {
+    runOnlyOnIdleProcessors();
+
     for (std::size_t i = 0; i < slots.size(); ++i)
     {
         {
@@ -46,14 +65,22 @@ void PicturePreloader::decodeAll()
                 progress.wait(guard, [this] { return restAllowed || stopping; });
             if (stopping)
                 return;
+            if (slots[i].state != SlotState::queued)
+                continue;
+            slots[i].state = SlotState::decoding;
+            abandonCurrent = false;
         }
 
-        // The slot is this thread's until `decoded` passes it.
-        slots[i].image = juce::ImageFileFormat::loadFrom(slots[i].entry->data, (size_t) slots[i].entry->size);
+        auto image = PictureDecoder::decode(slots[i].entry->data, (std::size_t) slots[i].entry->size, &abandonCurrent);
 
         const std::lock_guard<std::mutex> guard(lock);
-        decoded = i + 1;
-        progress.notify_all();
+        if (slots[i].state == SlotState::decoding) // not taken over meanwhile
+        {
+            slots[i].image = std::move(image);
+            slots[i].state = SlotState::done;
+            ++finished;
+            progress.notify_all();
+        }
     }
 }
 
@@ -65,21 +92,48 @@ void PicturePreloader::handOver(const juce::String& classToWaitFor)
             if (classToWaitFor == slots[i].entry->className)
                 needed = i + 1;
 
-    std::size_t ready = 0;
+    // What is needed now and not finished is decoded here; the thread drops its own attempt.
+    std::vector<std::size_t> decodeHere;
+    std::vector<std::size_t> ready;
     {
-        std::unique_lock<std::mutex> guard(lock);
+        const std::lock_guard<std::mutex> guard(lock);
         if (needed > firstCount)
+            restAllowed = true; // the thread goes on after the class that was needed
+        for (std::size_t i = 0; i < needed; ++i)
         {
-            restAllowed = true; // waiting for a later class must not wait for ever
-            progress.notify_all();
+            auto& state = slots[i].state;
+            if (state == SlotState::decoding)
+                abandonCurrent = true;
+            if (state == SlotState::queued || state == SlotState::decoding)
+            {
+                state = SlotState::takenOver;
+                decodeHere.push_back(i);
+            }
         }
-        progress.wait(guard, [&] { return decoded >= needed; });
-        ready = decoded;
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].state == SlotState::done && ! slots[i].handedOver)
+                ready.push_back(i);
+    }
+    progress.notify_all();
+
+    // Taken over or done, a slot is this thread's alone.
+    for (const auto i : decodeHere)
+    {
+        auto& slot = slots[i];
+        if (! juce::ImageCache::getFromHashCode(cacheKey(*slot.entry)).isValid())
+            slot.image = PictureDecoder::decode(slot.entry->data, (std::size_t) slot.entry->size);
+        ready.push_back(i);
+    }
+    if (! decodeHere.empty())
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        finished += decodeHere.size();
     }
 
-    for (; handedOver < ready; ++handedOver)
+    for (const auto i : ready)
     {
-        auto& slot = slots[handedOver];
+        auto& slot = slots[i];
+        slot.handedOver = true;
         const auto key = cacheKey(*slot.entry);
 
         // A screen that could not wait has decoded it already: keep that one, drop ours.
@@ -102,5 +156,5 @@ void PicturePreloader::continueWithTheRest()
 bool PicturePreloader::isFinished() const
 {
     const std::lock_guard<std::mutex> guard(lock);
-    return decoded == slots.size();
+    return finished == slots.size();
 }

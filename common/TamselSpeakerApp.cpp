@@ -27,7 +27,7 @@ void TamselSpeakerApp::initialise(const juce::String& /*commandLine*/)
     juce::Logger::writeToLog("initialise()...");
 
     // The look is set before any screen or window exists, so that the first one is drawn once, in
-    // it. Its pictures are the preloader's first, ready by now.
+    // it. Its few small pictures are the preloader's first; any it has not finished are decoded here.
     if (pictures != nullptr)
         pictures->handOver("QuarvelSkin");
     skin = std::make_unique<QuarvelSkin>();
@@ -35,8 +35,8 @@ void TamselSpeakerApp::initialise(const juce::String& /*commandLine*/)
 
     settings = std::make_unique<UserSettings>();
 
-    // The splash screen's picture decodes on the preloader's thread while this one connects to
-    // the display and makes the window, which it would have to do anyway.
+    // The splash screen's picture decodes on the preloader's thread, on the processor time that
+    // connecting to the display and making the window leave idle.
     mainWindow = std::make_unique<TamselMainWindow>(nullptr);
     if (pictures != nullptr)
         pictures->handOver("QuarvelSplashScreen");
