@@ -1,5 +1,7 @@
 #include "TamselSpeakerApp.h"
 
+#include <iostream>
+
 #include "PicturePreloader.h"
 #include "QuarvelAudioEngine.h"
 #include "QuarvelSkin.h"
@@ -34,6 +36,18 @@ void TamselSpeakerApp::initialise(const juce::String& /*commandLine*/)
     juce::LookAndFeel::setDefaultLookAndFeel(skin.get());
 
     settings = std::make_unique<UserSettings>();
+
+    // Without a screen JUCE has no monitor to place a window on, and would crash making one.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        const auto message = "Cannot open the display \"" + juce::SystemStats::getEnvironmentVariable("DISPLAY", {})
+                             + "\": " + applicationName + " needs a graphical desktop.";
+        juce::Logger::writeToLog(message);
+        std::cerr << message << std::endl;
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
 
     // The splash screen's picture decodes on the preloader's thread, on the processor time that
     // connecting to the display and making the window leave idle.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window's close button quits through the normal shut-down, also while test noise plays,
 # a second launch leaves the running copy alone and opens no second window,
-# and a log folder that cannot be written does not stop the program.
+# a log folder that cannot be written does not stop the program, and a display that cannot be
+# reached ends it with a message instead of a crash.
 #   close_and_single_instance.sh PROGRAM SCRIPTS_DIR WORK_DIR
 set -uo pipefail
 E2E_NAME=close_and_single_instance
@@ -93,4 +94,14 @@ click_window $CLOSE_X $CLOSE_Y
 wait_exit "$APP_PID" 60000
 [ "$EXIT_STATUS" -eq 0 ] || fail "without a log folder: exit status $EXIT_STATUS"
 note "runs without a writable log folder"
+
+# 5. A display that cannot be reached: a clear message and a failure status, not a crash.
+prepare_home "$WORK/home-nodisplay"
+DISPLAY=:9997 HOME="$WORK/home-nodisplay" XDG_CONFIG_HOME="$WORK/home-nodisplay/.config" \
+  timeout -s KILL 60 "$PROGRAM" >"$WORK/nodisplay.out" 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "unreachable display: exit status $status: $(tail -3 "$WORK/nodisplay.out")"
+grep -qF 'Cannot open the display ":9997"' "$WORK/nodisplay.out" \
+  || fail "unreachable display: no message: $(tail -3 "$WORK/nodisplay.out")"
+note "an unreachable display ends the program with status 1 and says why"
 note "PASS"
