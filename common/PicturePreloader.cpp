@@ -79,26 +79,26 @@ void PicturePreloader::decodeAll()
             slots[i].image = std::move(image);
             slots[i].state = SlotState::done;
             ++finished;
-            progress.notify_all();
         }
     }
 }
 
-void PicturePreloader::handOver(const juce::String& classToWaitFor)
+void PicturePreloader::handOver(const juce::String& classNeeded)
 {
     std::size_t needed = 0;
-    if (classToWaitFor.isNotEmpty())
+    if (classNeeded.isNotEmpty())
         for (std::size_t i = 0; i < slots.size(); ++i)
-            if (classToWaitFor == slots[i].entry->className)
+            if (classNeeded == slots[i].entry->className)
                 needed = i + 1;
 
     // What is needed now and not finished is decoded here; the thread drops its own attempt.
     std::vector<std::size_t> decodeHere;
     std::vector<std::size_t> ready;
+    bool letGoOn = false;
     {
         const std::lock_guard<std::mutex> guard(lock);
-        if (needed > firstCount)
-            restAllowed = true; // the thread goes on after the class that was needed
+        if (needed > firstCount && ! restAllowed)
+            restAllowed = letGoOn = true; // the thread goes on after the class that was needed
         for (std::size_t i = 0; i < needed; ++i)
         {
             auto& state = slots[i].state;
@@ -114,7 +114,8 @@ void PicturePreloader::handOver(const juce::String& classToWaitFor)
             if (slots[i].state == SlotState::done && ! slots[i].handedOver)
                 ready.push_back(i);
     }
-    progress.notify_all();
+    if (letGoOn)
+        progress.notify_all();
 
     // Taken over or done, a slot is this thread's alone.
     for (const auto i : decodeHere)

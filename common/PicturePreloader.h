@@ -31,12 +31,12 @@ public:
     /** Abandons the picture being decoded and waits for the thread. */
     ~PicturePreloader();
 
-    /** Message thread: makes sure the pictures of classToWaitFor (if given) are decoded, decoding
+    /** Message thread: makes sure the pictures of classNeeded (if given) are decoded, decoding
         those the thread has not finished right here (and letting the thread go on with the rest
         if that class is among them), then puts every picture decoded so far into the image cache,
         under the key that juce::ImageCache::getFromMemory looks up. The preloader keeps its own
         reference, so the cache cannot drop a picture before a screen has taken it. */
-    void handOver(const juce::String& classToWaitFor = {});
+    void handOver(const juce::String& classNeeded = {});
 
     /** Lets the thread go on with the pictures of classesLater. */
     void continueWithTheRest();
@@ -67,7 +67,7 @@ private:
     std::size_t firstCount = 0;      // slots of classesFirst, at the front
 
     mutable std::mutex lock;         // guards the slots' state and image, and the flags below
-    std::condition_variable progress;
+    std::condition_variable progress; // wakes the thread when it may go on, or must stop
     std::size_t finished = 0;        // slots done or taken over
     bool stopping = false;
     bool restAllowed = false;
