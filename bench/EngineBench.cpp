@@ -1,14 +1,14 @@
 // Cost of what the EQ calculator does on every knob move (the simulated filter curve without a
 // measurement, with one the three curves and the predicted flatness, and drawing them), and what
 // running a driver call in an audio worker process adds to a run.
-#include "AudioWorkerHost.h"
-#include "AudioWorkerProcess.h"
-#include "EQCalculatorPopup.h"
-#include "GraphView.h"
+#include "audio/AudioWorkerHost.h"
+#include "audio/AudioWorkerProcess.h"
+#include "screens/EQCalculatorPopup.h"
+#include "widgets/GraphView.h"
 #include "MeasureAudio.h"
-#include "QuarvelAudioEngine.h"
+#include "audio/QuarvelAudioEngine.h"
 #include "SettingSuggester.h"
-#include "SpeakerSetting.h"
+#include "audio/SpeakerSetting.h"
 
 #include <cstdlib>
 #include <vector>

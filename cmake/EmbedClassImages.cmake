@@ -1,6 +1,6 @@
-# cmake -DCLASS=<Class> -DPNGS=<a.png|b.png|...> -DOUT=<file.cpp> -P EmbedClassImages.cmake
+# cmake -DCLASS=<Class> -DHEADER=<room/Class.h> -DPNGS=<a.png|b.png|...> -DOUT=<file.cpp> -P EmbedClassImages.cmake
 string(REPLACE "|" ";" pngs "${PNGS}")
-set(text "// Generated from the pictures of ${CLASS}. Do not edit.\n#include \"${CLASS}.h\"\n#include \"EmbeddedImageCatalogue.h\"\n\n")
+set(text "// Generated from the pictures of ${CLASS}. Do not edit.\n#include \"${HEADER}\"\n#include \"EmbeddedImageCatalogue.h\"\n\n")
 set(table "")
 set(count 0)
 foreach(png IN LISTS pngs)

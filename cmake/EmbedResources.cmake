@@ -1,14 +1,15 @@
 # Pictures are compiled into the program. Each PNG resources/<Class>/<member>.png becomes
 #   const unsigned char resource_<Class>_<member>[]   (program-wide linkage)
 #   const char* <Class>::<member>      and      const int <Class>::<member>Size
-# in a source file generated into the build tree, one per class, which includes "<Class>.h"
-# (the class declares the two static members). A generated catalogue lists every picture
-# so that tests can check names, lengths and decoding without knowing the classes.
+# in a source file generated into the build tree, one per class, which includes "<room>/<Class>.h"
+# (the class declares the two static members; its header sits in one of the rooms). A generated
+# catalogue lists every picture so that tests can check names, lengths and decoding without
+# knowing the classes.
 
 set(QUARVEL_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedClassImages.cmake)
 
-# quarvel_embed_resources(<target> <resources dir> <folder of the class headers>)
-function(quarvel_embed_resources target dir header_dir)
+# quarvel_embed_resources(<target> <resources dir> <folder of the rooms> <list of rooms>)
+function(quarvel_embed_resources target dir header_dir rooms)
   file(GLOB class_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${dir}/*)
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/embedded)
   set(generated "")
@@ -23,7 +24,13 @@ function(quarvel_embed_resources target dir header_dir)
     endif()
     list(SORT pngs)
     get_filename_component(class ${class_dir} NAME)
-    if(NOT EXISTS ${header_dir}/${class}.h)
+    set(header "")
+    foreach(room IN LISTS rooms)
+      if(EXISTS ${header_dir}/${room}/${class}.h)
+        set(header ${room}/${class}.h)
+      endif()
+    endforeach()
+    if(NOT header)
       message(WARNING "Pictures of ${class} are not embedded: no ${class}.h declares them")
       continue()
     endif()
@@ -32,7 +39,7 @@ function(quarvel_embed_resources target dir header_dir)
     string(REPLACE ";" "|" png_arg "${pngs}")
     add_custom_command(
       OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -DCLASS=${class} "-DPNGS=${png_arg}" -DOUT=${out}
+      COMMAND ${CMAKE_COMMAND} -DCLASS=${class} -DHEADER=${header} "-DPNGS=${png_arg}" -DOUT=${out}
               -P ${QUARVEL_EMBED_SCRIPT}
       DEPENDS ${pngs} ${QUARVEL_EMBED_SCRIPT}
       COMMENT "Embedding pictures of ${class}"

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "AudioDeviceList.h"
-#include "AudioDeviceProbe.h"
-#include "AudioWorkerProcess.h"
+#include "audio/AudioDeviceProbe.h"
+#include "audio/AudioWorkerProcess.h"
 #include "EngineTestSupport.h"
-#include "QuarvelAudioEngine.h"
+#include "audio/QuarvelAudioEngine.h"
 #include "SkipOrFail.h"
 
 using quarveltest::CollectingLogger;

@@ -2,7 +2,7 @@
 // how the channel choices follow the devices, and what OK hands over.
 #include <gtest/gtest.h>
 
-#include "AudioSetupDialog.h"
+#include "screens/AudioSetupDialog.h"
 #include "MessageLoop.h"
 #include "ScreenTestSupport.h"
 

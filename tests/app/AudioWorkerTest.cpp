@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioWorkerProcess.h"
+#include "audio/AudioWorkerProcess.h"
 #include "EngineTestSupport.h"
-#include "AudioWorkerReplyReader.h"
-#include "AudioWorkerReplyWriter.h"
-#include "AudioWorkerRequest.h"
+#include "audio/AudioWorkerReplyReader.h"
+#include "audio/AudioWorkerReplyWriter.h"
+#include "audio/AudioWorkerRequest.h"
 #include "AudioDeviceList.h"
 #include "MeasureAudio.h"
 

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#include "GraphView.h"
+#include "widgets/GraphView.h"
 #include "MessageLoop.h"
 #include "SkipOrFail.h"
-#include "QuarvelSkin.h"
-#include "SpeakerSetting.h"
+#include "look/QuarvelSkin.h"
+#include "audio/SpeakerSetting.h"
 
 using quarveltest::pumpFor;
 using quarveltest::pumpUntil;

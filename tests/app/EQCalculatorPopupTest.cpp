@@ -7,17 +7,17 @@
 #include <map>
 #include <vector>
 
-#include "DepthKnob.h"
-#include "EQCalculatorPopup.h"
-#include "FreqKnob.h"
-#include "GraphView.h"
+#include "widgets/DepthKnob.h"
+#include "screens/EQCalculatorPopup.h"
+#include "widgets/FreqKnob.h"
+#include "widgets/GraphView.h"
 #include "MessageLoop.h"
-#include "QKnob.h"
-#include "QuarvelAudioEngine.h"
-#include "QuarvelSkin.h"
+#include "widgets/QKnob.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "look/QuarvelSkin.h"
 #include "ScreenTestSupport.h"
 #include "SettingSuggester.h"
-#include "SpeakerSetting.h"
+#include "audio/SpeakerSetting.h"
 
 namespace
 {

@@ -6,15 +6,15 @@
 
 #include <functional>
 
-#include "EQCalculatorPopup.h"
-#include "FreqKnob.h"
-#include "GraphView.h"
+#include "screens/EQCalculatorPopup.h"
+#include "widgets/FreqKnob.h"
+#include "widgets/GraphView.h"
 #include "MessageLoop.h"
 #include "SkipOrFail.h"
-#include "ProgressSlider.h"
-#include "QuarvelAudioEngine.h"
-#include "QuarvelSkin.h"
-#include "StepSix.h"
+#include "widgets/ProgressSlider.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "look/QuarvelSkin.h"
+#include "screens/StepSix.h"
 
 using quarveltest::pumpFor;
 using quarveltest::pumpUntil;

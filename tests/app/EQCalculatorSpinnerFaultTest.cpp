@@ -4,11 +4,11 @@
 // its digit filter and three-character limit) and once as raw text that bypasses that filter.
 #include <gtest/gtest.h>
 
-#include "EQCalculatorPopup.h"
-#include "GraphView.h"
+#include "screens/EQCalculatorPopup.h"
+#include "widgets/GraphView.h"
 #include "MessageLoop.h"
-#include "QuarvelAudioEngine.h"
-#include "QuarvelSkin.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "look/QuarvelSkin.h"
 
 namespace
 {

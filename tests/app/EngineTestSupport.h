@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include "AudioWorkerRequest.h"
+#include "audio/AudioWorkerRequest.h"
 #include "MessageLoop.h"
-#include "QuarvelAudioEngine.h"
+#include "audio/QuarvelAudioEngine.h"
 
 namespace quarveltest
 {

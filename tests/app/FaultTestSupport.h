@@ -16,8 +16,8 @@
 #include <juce_events/juce_events.h>
 
 #include "MessageLoop.h"
-#include "QuarvelAudioEngine.h"
-#include "QuarvelStateMachine.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "app/QuarvelStateMachine.h"
 
 namespace quarveltest
 {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#include "GraphView.h"
+#include "widgets/GraphView.h"
 #include "MessageLoop.h"
-#include "SpeakerSetting.h"
+#include "audio/SpeakerSetting.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
-#include "AudioWorkerHost.h"
-#include "InputLevelMeter.h"
+#include "audio/AudioWorkerHost.h"
+#include "widgets/InputLevelMeter.h"
 #include "InputLevels.h"
 
 namespace

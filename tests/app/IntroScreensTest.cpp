@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "MessageLoop.h"
-#include "QuarvelRoomAnalysisScreen.h"
-#include "QuarvelSpeakerHeightScreen.h"
-#include "QuarvelSplashScreen.h"
-#include "NoticeLine.h"
-#include "StepFour.h"
+#include "screens/QuarvelRoomAnalysisScreen.h"
+#include "screens/QuarvelSpeakerHeightScreen.h"
+#include "screens/QuarvelSplashScreen.h"
+#include "widgets/NoticeLine.h"
+#include "screens/StepFour.h"
 
 namespace
 {

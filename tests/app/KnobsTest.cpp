@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DepthKnob.h"
-#include "FreqKnob.h"
-#include "QKnob.h"
-#include "SpinnerButton.h"
+#include "widgets/DepthKnob.h"
+#include "widgets/FreqKnob.h"
+#include "widgets/QKnob.h"
+#include "look/SpinnerButton.h"
 
 #define PICTURE(Class, member) juce::ImageCache::getFromMemory (Class::member, Class::member##Size)
 

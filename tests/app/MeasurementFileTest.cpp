@@ -10,7 +10,7 @@
  #include <sys/resource.h>
 #endif
 
-#include "MeasurementFile.h"
+#include "app/MeasurementFile.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "EmbeddedImageCatalogue.h"
-#include "PictureDecoder.h"
+#include "look/PictureDecoder.h"
 
 namespace
 {

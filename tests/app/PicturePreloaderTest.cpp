@@ -8,10 +8,10 @@
 
 #include "EmbeddedImageCatalogue.h"
 #include "MessageLoop.h"
-#include "PicturePreloader.h"
-#include "QuarvelSplashScreen.h"
-#include "StepFour.h"
-#include "StepSix.h"
+#include "look/PicturePreloader.h"
+#include "screens/QuarvelSplashScreen.h"
+#include "screens/StepFour.h"
+#include "screens/StepSix.h"
 
 namespace
 {

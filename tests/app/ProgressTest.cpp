@@ -3,9 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "MessageLoop.h"
-#include "ProgressSlider.h"
-#include "QuarvelAudioEngine.h"
-#include "SpeakerMeasureProgress.h"
+#include "widgets/ProgressSlider.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "widgets/SpeakerMeasureProgress.h"
 
 using quarveltest::pumpFor;
 using quarveltest::pumpUntil;

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "InputLevelMeter.h"
-#include "LevelMeter.h"
-#include "QuarvelAudioEngine.h"
-#include "QuarvelStateMachine.h"
+#include "widgets/InputLevelMeter.h"
+#include "widgets/LevelMeter.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "app/QuarvelStateMachine.h"
 #include "SkipOrFail.h"
-#include "StepFive.h"
+#include "screens/StepFive.h"
 
 using quarveltest::CollectingLogger;
 using quarveltest::inOrder;

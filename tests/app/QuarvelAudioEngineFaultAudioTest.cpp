@@ -13,15 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioWorkerRequest.h"
+#include "audio/AudioWorkerRequest.h"
 #include "EngineTestSupport.h"
 #include "FaultTestSupport.h"
-#include "GraphView.h"
+#include "widgets/GraphView.h"
 #include "MeasureAudio.h"
-#include "MeasurementFailureBanner.h"
+#include "widgets/MeasurementFailureBanner.h"
 #include "SkipOrFail.h"
-#include "StepFive.h"
-#include "StepSix.h"
+#include "screens/StepFive.h"
+#include "screens/StepSix.h"
 
 using quarveltest::CollectingLogger;
 using quarveltest::joined;

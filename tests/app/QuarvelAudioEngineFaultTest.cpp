@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioTestingThread.h"
+#include "audio/AudioTestingThread.h"
 #include "EngineTestSupport.h"
 #include "FaultTestSupport.h"
-#include "GraphView.h"
-#include "MeasurementFailureBanner.h"
+#include "widgets/GraphView.h"
+#include "widgets/MeasurementFailureBanner.h"
 #include "MeasureAudio.h"
-#include "ProgressSlider.h"
-#include "StepFive.h"
-#include "StepSix.h"
+#include "widgets/ProgressSlider.h"
+#include "screens/StepFive.h"
+#include "screens/StepSix.h"
 
 using quarveltest::CollectingLogger;
 using quarveltest::joined;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "QuarvelAudioEngine.h"
-#include "WorkerThreadDeleter.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "audio/WorkerThreadDeleter.h"
 
 using quarveltest::CollectingLogger;
 using quarveltest::inOrder;

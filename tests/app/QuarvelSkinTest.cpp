@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "QuarvelSkin.h"
-#include "SpinnerButton.h"
+#include "look/QuarvelSkin.h"
+#include "look/SpinnerButton.h"
 
 namespace
 {

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DepthKnob.h"
-#include "FreqKnob.h"
+#include "widgets/DepthKnob.h"
+#include "widgets/FreqKnob.h"
 #include "MessageLoop.h"
-#include "QKnob.h"
-#include "QuarvelSpeakerSettingWidget.h"
+#include "widgets/QKnob.h"
+#include "widgets/QuarvelSpeakerSettingWidget.h"
 
 #define PICTURE(Class, member) juce::ImageCache::getFromMemory (Class::member, Class::member##Size)
 

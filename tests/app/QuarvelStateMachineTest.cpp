@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "MessageLoop.h"
-#include "QuarvelAudioEngine.h"
-#include "QuarvelStateMachine.h"
-#include "StepFive.h"
-#include "StepSix.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "app/QuarvelStateMachine.h"
+#include "screens/StepFive.h"
+#include "screens/StepSix.h"
 
 #include <cstdlib>
 

@@ -6,8 +6,8 @@
 
 #include "MessageLoop.h"
 #include "ScreenTestSupport.h"
-#include "RoomLayoutWidget.h"
-#include "RoomSetupScreen.h"
+#include "widgets/RoomLayoutWidget.h"
+#include "screens/RoomSetupScreen.h"
 
 namespace
 {

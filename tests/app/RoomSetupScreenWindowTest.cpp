@@ -6,8 +6,8 @@
 
 #include "MessageLoop.h"
 #include "SkipOrFail.h"
-#include "RoomLayoutWidget.h"
-#include "RoomSetupScreen.h"
+#include "widgets/RoomLayoutWidget.h"
+#include "screens/RoomSetupScreen.h"
 
 using quarveltest::pumpUntil;
 

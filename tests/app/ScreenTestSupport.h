@@ -6,7 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "MessageLoop.h"
-#include "StateDelegator.h"
+#include "screens/StateDelegator.h"
 
 namespace quarveltest
 {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SpeakerSetting.h"
+#include "audio/SpeakerSetting.h"
 
 TEST(SpeakerSetting, FreshRecordIsEmptyAndZeroed)
 {

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "LevelMeter.h"
+#include "widgets/LevelMeter.h"
 #include "MessageLoop.h"
 #include "ScreenTestSupport.h"
-#include "SpeakerMeasureProgress.h"
-#include "StepFive.h"
+#include "widgets/SpeakerMeasureProgress.h"
+#include "screens/StepFive.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "GraphView.h"
-#include "QuarvelAudioEngine.h"
+#include "widgets/GraphView.h"
+#include "audio/QuarvelAudioEngine.h"
 #include "SkipOrFail.h"
-#include "StepSix.h"
+#include "screens/StepSix.h"
 
 namespace
 {

@@ -13,13 +13,13 @@
  #include <unistd.h>
 #endif
 
-#include "GraphNotice.h"
-#include "GraphView.h"
-#include "MeasurementFile.h"
-#include "QuarvelAudioEngine.h"
+#include "widgets/GraphNotice.h"
+#include "widgets/GraphView.h"
+#include "app/MeasurementFile.h"
+#include "audio/QuarvelAudioEngine.h"
 #include "ScreenTestSupport.h"
-#include "SpeakerSetting.h"
-#include "StepSix.h"
+#include "audio/SpeakerSetting.h"
+#include "screens/StepSix.h"
 
 namespace
 {

@@ -4,18 +4,18 @@
 
 #include <vector>
 
-#include "AudioRouteLine.h"
-#include "GraphView.h"
-#include "MeasurementFailureBanner.h"
+#include "widgets/AudioRouteLine.h"
+#include "widgets/GraphView.h"
+#include "widgets/MeasurementFailureBanner.h"
 #include "MessageLoop.h"
-#include "QuarvelSkin.h"
+#include "look/QuarvelSkin.h"
 #include "ScreenTestSupport.h"
-#include "ProgressSlider.h"
-#include "QuarvelAudioEngine.h"
-#include "SpeakerSetting.h"
-#include "GraphNotice.h"
-#include "StepSix.h"
-#include "SuggestionBanner.h"
+#include "widgets/ProgressSlider.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "audio/SpeakerSetting.h"
+#include "widgets/GraphNotice.h"
+#include "screens/StepSix.h"
+#include "widgets/SuggestionBanner.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 
 #include "MessageLoop.h"
 #include "SkipOrFail.h"
-#include "QuarvelStateMachine.h"
-#include "TamselMainWindow.h"
-#include "TamselSpeakerApp.h"
+#include "app/QuarvelStateMachine.h"
+#include "app/TamselMainWindow.h"
+#include "app/TamselSpeakerApp.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "AudioWorkerHost.h"
+#include "audio/AudioWorkerHost.h"
 
 #if JUCE_LINUX
  #include <dlfcn.h>

@@ -2,15 +2,15 @@
 // start when a saved audio device is gone.
 #include <gtest/gtest.h>
 
-#include "AudioRouteLine.h"
+#include "widgets/AudioRouteLine.h"
 #include "MessageLoop.h"
-#include "NoticeLine.h"
-#include "QuarvelAudioEngine.h"
-#include "QuarvelStateMachine.h"
-#include "StepFive.h"
-#include "StepFour.h"
-#include "StepSix.h"
-#include "UserSettings.h"
+#include "widgets/NoticeLine.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "app/QuarvelStateMachine.h"
+#include "screens/StepFive.h"
+#include "screens/StepFour.h"
+#include "screens/StepSix.h"
+#include "app/UserSettings.h"
 
 namespace
 {

@@ -20,8 +20,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "AudioWorkerHost.h"
-#include "QuarvelAudioEngine.h"
+#include "audio/AudioWorkerHost.h"
+#include "audio/QuarvelAudioEngine.h"
 
 namespace
 {

@@ -1,0 +1,29 @@
+// Process entry: hands a new application object to JUCE, which runs it on the message thread,
+// unless the program was started as the audio worker of a running copy of itself.
+#include <memory>
+
+#include "audio/AudioWorkerHost.h"
+#include "look/PicturePreloader.h"
+#include "app/TamselSpeakerApp.h"
+
+namespace
+{
+// Lives as long as the process; started before the framework so that decoding the pictures
+// overlaps with connecting to the display.
+std::unique_ptr<PicturePreloader> pictures;
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (AudioWorkerHost::isWorkerCommandLine(argc, argv))
+        return AudioWorkerHost::run(argc, argv);
+
+    pictures = std::make_unique<PicturePreloader>(TamselSpeakerApp::picturesNeededFirst(),
+                                                  TamselSpeakerApp::picturesNeededLater());
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* {
+        return new TamselSpeakerApp(pictures.get());
+    };
+    const int result = juce::JUCEApplicationBase::main(argc, (const char**) argv);
+    pictures.reset();
+    return result;
+}

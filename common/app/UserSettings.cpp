@@ -1,0 +1,228 @@
+#include "app/UserSettings.h"
+
+const char* const UserSettings::kHostApiKey = "audio.hostApi";
+const char* const UserSettings::kOutputDeviceKey = "audio.outputDevice";
+const char* const UserSettings::kLeftChannelKey = "audio.outputLeftChannel";
+const char* const UserSettings::kRightChannelKey = "audio.outputRightChannel";
+const char* const UserSettings::kInputDeviceKey = "audio.inputDevice";
+const char* const UserSettings::kInputChannelKey = "audio.inputChannel";
+
+namespace
+{
+const char* const kApplicationName = "VESSIK Quarvel";
+const char* const kRootTag = "PROPERTIES";
+// Far larger than anything the program writes: a bigger file is not ours.
+constexpr juce::int64 kMaxFileBytes = 1 << 20;
+constexpr int kMaxChannel = 256;
+constexpr int kMaxNameLength = 1024;
+
+const juce::String openQuote (juce::CharPointer_UTF8 ("\xe2\x80\x9c"));
+const juce::String closeQuote (juce::CharPointer_UTF8 ("\xe2\x80\x9d"));
+
+juce::String inQuotes (const std::string& name)
+{
+    return openQuote + juce::String::fromUTF8 (name.c_str()) + closeQuote;
+}
+
+// A readable file of ours: XML with the properties' root, and not absurdly large.
+bool isReadable (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return true;
+    if (file.getSize() > kMaxFileBytes)
+        return false;
+    return juce::parseXMLIfTagMatches (file, kRootTag) != nullptr;
+}
+
+bool readChannel (const juce::PropertiesFile& file, const char* key, int fallback, int& channel)
+{
+    if (! file.containsKey (key))
+    {
+        channel = fallback;
+        return true;
+    }
+    const auto text = file.getValue (key).trim();
+    if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
+        return false;
+    channel = text.getIntValue();
+    return channel >= 1 && channel <= kMaxChannel;
+}
+
+bool readName (const juce::PropertiesFile& file, const char* key, std::string& name)
+{
+    const auto text = file.getValue (key);
+    if (text.length() > kMaxNameLength)
+        return false;
+    name = text.toStdString();
+    return true;
+}
+} // namespace
+
+juce::PropertiesFile::Options UserSettings::defaultOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = kApplicationName;
+    options.filenameSuffix = "settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = 0;
+   #if JUCE_LINUX || JUCE_BSD
+    // The user's configuration folder ($XDG_CONFIG_HOME when set, else ~/.config), not JUCE's
+    // "~/.<name>"; a test rig gives every run a folder of its own that way.
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto base = juce::File::isAbsolutePath (xdg)
+                          ? juce::File (xdg)
+                          : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    options.folderName = base.getChildFile (kApplicationName).getFullPathName();
+   #else
+    options.folderName = kApplicationName;
+   #endif
+    return options;
+}
+
+UserSettings::UserSettings (const juce::PropertiesFile::Options& options)
+{
+    open (options.getDefaultFile(), options);
+}
+
+UserSettings::UserSettings (const juce::File& file)
+{
+    open (file, defaultOptions());
+}
+
+UserSettings::~UserSettings()
+{
+    if (properties != nullptr)
+        properties->saveIfNeeded();
+}
+
+void UserSettings::open (const juce::File& file, const juce::PropertiesFile::Options& options)
+{
+    // A file that is not ours to read (garbage, cut short, another format) is replaced: the
+    // properties class would keep it, or read a binary one's counts without bound.
+    if (! isReadable (file))
+    {
+        damaged = true;
+        file.deleteFile();
+    }
+    properties = std::make_unique<juce::PropertiesFile> (file, options);
+    if (! properties->isValidFile())
+    {
+        damaged = true;
+        properties->clear();
+    }
+
+    if (! routeIsUsable())
+    {
+        damaged = true;
+        for (const char* key : { kHostApiKey, kOutputDeviceKey, kLeftChannelKey, kRightChannelKey, kInputDeviceKey,
+                                 kInputChannelKey })
+            properties->removeValue (key);
+    }
+    if (damaged)
+        properties->save();
+}
+
+bool UserSettings::routeIsUsable() const
+{
+    SAudioRoute route;
+    return readName (*properties, kHostApiKey, route.hostApi)
+           && readName (*properties, kOutputDeviceKey, route.outputDevice)
+           && readName (*properties, kInputDeviceKey, route.inputDevice)
+           && readChannel (*properties, kLeftChannelKey, 1, route.leftOutput)
+           && readChannel (*properties, kRightChannelKey, 2, route.rightOutput)
+           && readChannel (*properties, kInputChannelKey, 1, route.inputChannel)
+           && route.leftOutput != route.rightOutput;
+}
+
+SAudioRoute UserSettings::getAudioRoute() const
+{
+    SAudioRoute route;
+    if (! routeIsUsable())
+        return route;
+    readName (*properties, kHostApiKey, route.hostApi);
+    readName (*properties, kOutputDeviceKey, route.outputDevice);
+    readName (*properties, kInputDeviceKey, route.inputDevice);
+    readChannel (*properties, kLeftChannelKey, 1, route.leftOutput);
+    readChannel (*properties, kRightChannelKey, 2, route.rightOutput);
+    readChannel (*properties, kInputChannelKey, 1, route.inputChannel);
+    return route;
+}
+
+void UserSettings::setAudioRoute (const SAudioRoute& route)
+{
+    if (route.IsDefault())
+    {
+        for (const char* key : { kHostApiKey, kOutputDeviceKey, kLeftChannelKey, kRightChannelKey, kInputDeviceKey,
+                                 kInputChannelKey })
+            properties->removeValue (key);
+        return;
+    }
+    properties->setValue (kHostApiKey, juce::String::fromUTF8 (route.hostApi.c_str()));
+    properties->setValue (kOutputDeviceKey, juce::String::fromUTF8 (route.outputDevice.c_str()));
+    properties->setValue (kLeftChannelKey, route.leftOutput);
+    properties->setValue (kRightChannelKey, route.rightOutput);
+    properties->setValue (kInputDeviceKey, juce::String::fromUTF8 (route.inputDevice.c_str()));
+    properties->setValue (kInputChannelKey, route.inputChannel);
+}
+
+juce::String UserSettings::reconcile (const CAudioDeviceList& devices)
+{
+    SAudioRoute route = getAudioRoute();
+    if (route.IsDefault())
+        return {};
+
+    const auto* host = devices.FindHostApi (route.hostApi);
+    if (host == nullptr && route.hostApi.empty())
+        return {}; // no default sound system to compare with: the runs will tell
+    if (host == nullptr)
+    {
+        const auto notice = "The saved sound system " + inQuotes (route.hostApi)
+                            + " is not available; using the system default devices.";
+        setAudioRoute ({});
+        return notice;
+    }
+
+    juce::StringArray missing;
+    bool channelsChanged = false;
+
+    const auto* output = CAudioDeviceList::FindDevice (host->outputs, route.outputDevice, host->defaultOutput);
+    if (output == nullptr && ! route.outputDevice.empty())
+    {
+        missing.add (inQuotes (route.outputDevice));
+        route.outputDevice.clear();
+        output = CAudioDeviceList::FindDevice (host->outputs, {}, host->defaultOutput);
+    }
+    if ((output != nullptr && std::max (route.leftOutput, route.rightOutput) > output->channels)
+        || (route.outputDevice.empty() && missing.size() > 0))
+    {
+        channelsChanged = channelsChanged || missing.isEmpty();
+        route.leftOutput = 1;
+        route.rightOutput = 2;
+    }
+
+    const auto* input = CAudioDeviceList::FindDevice (host->inputs, route.inputDevice, host->defaultInput);
+    const bool inputMissing = input == nullptr && ! route.inputDevice.empty();
+    if (inputMissing)
+    {
+        missing.addIfNotAlreadyThere (inQuotes (route.inputDevice));
+        route.inputDevice.clear();
+        input = CAudioDeviceList::FindDevice (host->inputs, {}, host->defaultInput);
+    }
+    if (inputMissing || (input != nullptr && route.inputChannel > input->channels))
+    {
+        channelsChanged = channelsChanged || ! inputMissing;
+        route.inputChannel = 1;
+    }
+
+    if (missing.isEmpty() && ! channelsChanged)
+        return {};
+
+    setAudioRoute (route);
+    if (missing.size() == 1)
+        return "The saved audio device " + missing[0] + " is not available; using the system default.";
+    if (missing.size() == 2)
+        return "The saved audio devices " + missing[0] + " and " + missing[1]
+               + " are not available; using the system defaults.";
+    return "The saved channels are not available on these devices; using the default channels.";
+}

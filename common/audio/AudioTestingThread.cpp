@@ -1,0 +1,154 @@
+#include "audio/AudioTestingThread.h"
+
+#include "audio/AudioWorkerProcess.h"
+#include "audio/FaultSwitch.h"
+#include "MeasureAudio.h"
+#include "SettingSuggester.h"
+
+namespace
+{
+constexpr size_t kSpectrumSize = 16384;
+
+// The log line that tests and support read: one decimal, speaker word left, right or both.
+juce::String describeSuggestion(const SSuggestion& suggestion, QuarvelAudioEngine::Speaker speaker)
+{
+    const char* word = speaker == QuarvelAudioEngine::Right ? "right"
+                       : speaker == QuarvelAudioEngine::Both ? "both"
+                                                              : "left";
+    juce::String line = juce::String("Suggested setting for the ") + word + " speaker: ";
+    if (! suggestion.setting.IsCut())
+        return line + "no cut (flatness " + juce::String(suggestion.flatnessNowDb, 1) + " dB)";
+    return line + "frequency " + juce::String(suggestion.setting.frequencyHz) + " Hz, Q position "
+           + juce::String(suggestion.setting.qPosition) + ", depth position "
+           + juce::String(suggestion.setting.depthPosition) + " (flatness "
+           + juce::String(suggestion.flatnessNowDb, 1) + " dB -> "
+           + juce::String(suggestion.flatnessPredictedDb, 1) + " dB)";
+}
+} // namespace
+
+AudioTestingThread::AudioTestingThread(SpeakerSetting& resultsToFill, QuarvelAudioEngine::Speaker speakerToMeasure)
+    : juce::Thread("TestingThread"),
+      speaker(speakerToMeasure),
+      lingerAfterEnd(quarvel::faultSwitchOn("worker-lingers")),
+      results(&resultsToFill)
+{
+    juce::Logger::writeToLog("AudioTestingThread created...");
+}
+
+AudioTestingThread::~AudioTestingThread()
+{
+    juce::Logger::writeToLog("AudioTestingThread destroyed...");
+}
+
+void AudioTestingThread::releaseRecord()
+{
+    const juce::ScopedLock lock(resultsLock);
+    results = nullptr;
+}
+
+int AudioTestingThread::getResultCode() const
+{
+    return resultCode.load();
+}
+
+void AudioTestingThread::run()
+{
+    juce::Logger::writeToLog("AudioTestingThread running...");
+
+    resultCode = QuarvelAudioEngine::kRunFailed;
+
+    if (threadShouldExit())
+        return;
+
+    juce::Logger::writeToLog("Beginning measurement.");
+
+    AudioWorkerRequest request;
+    request.durationMs = 5000;
+    request.playOnly = false;
+    request.blocks = CMeasureAudio::kEveryBlock;
+    request.route = route;
+    switch (speaker)
+    {
+        case QuarvelAudioEngine::Left:
+            request.channel = 1;
+            sendActionMessage(QuarvelAudioEngine::sMeasureLeftAudio);
+            break;
+        case QuarvelAudioEngine::Right:
+            request.channel = 2;
+            sendActionMessage(QuarvelAudioEngine::sMeasureRightAudio);
+            break;
+        case QuarvelAudioEngine::Both:
+        default:
+            request.channel = 3;
+            sendActionMessage(QuarvelAudioEngine::sMeasureBothAudio);
+            break;
+    }
+
+    juce::Thread::sleep(100);
+
+    // The driver runs in a process of its own (see AudioWorkerProcess): a sound system that
+    // hangs or crashes costs this run, never the program.
+    AudioWorkerReply reply;
+    try
+    {
+        reply = AudioWorkerProcess::run(
+            request, [](const juce::String& line) { juce::Logger::writeToLog(line); },
+            [this] { return threadShouldExit(); });
+        // Without an answer the driver's code is unknown: the process died, hung or was stopped.
+        resultCode = reply.answered ? reply.resultCode : QuarvelAudioEngine::kRunFailed;
+        if (resultCode == 0 && reply.spectrum.size() != kSpectrumSize)
+        {
+            juce::Logger::writeToLog("The audio process sent no spectrum.");
+            resultCode = QuarvelAudioEngine::kRunFailed;
+        }
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog("Caught an exception running the test!");
+        resultCode = QuarvelAudioEngine::kRunFailed;
+    }
+
+    juce::Logger::writeToLog("measurement completed.");
+
+    // Worked out before taking the record's lock, which the message thread may be waiting for.
+    SSuggestion suggestion;
+    if (resultCode == 0 && ! threadShouldExit())
+        suggestion = CSettingSuggester(reply.spectrum.data(), static_cast<int>(kSpectrumSize), 44100.0f / 16384.0f).Suggest();
+
+    {
+        // Shut-down asked us to stop: leave the record alone and say nothing more. Checked
+        // under the lock, so an owner that has released the record never sees it written.
+        const juce::ScopedLock lock(resultsLock);
+        if (threadShouldExit() || results == nullptr)
+            return;
+
+        if (resultCode == 0)
+        {
+            const int blocks = reply.intValue("blocks");
+            juce::Logger::writeToLog("Averaged " + juce::String(blocks) + (blocks == 1 ? " block" : " blocks")
+                                     + " of the recording.");
+            // The driver's own filter fit reports nothing (its results stay 0); the record carries
+            // the suggested setting instead.
+            juce::Logger::writeToLog("Setting settings with test results.");
+            results->setSettings(suggestion.setting.frequencyHz, suggestion.setting.qPosition,
+                                 suggestion.setting.depthPosition, reply.spectrum.data());
+            results->setFlatnessNow(suggestion.flatnessNowDb);
+            results->setFlatnessPredicted(suggestion.flatnessPredictedDb);
+            results->setSpeaker(static_cast<int>(speaker));
+            results->setAveragedBlocks(blocks);
+            juce::Logger::writeToLog(describeSuggestion(suggestion, speaker));
+        }
+    }
+
+    juce::Logger::writeToLog("Freeing buffers.");
+    reply.spectrum.clear();
+    reply.spectrum.shrink_to_fit();
+
+    juce::Logger::writeToLog("Finishing test.");
+    sendActionMessage(QuarvelAudioEngine::sFinishAudio);
+
+    // A thread that is slow to return after its last message (a loaded machine) must not
+    // change the outcome its owner reads.
+    if (lingerAfterEnd)
+        juce::Thread::sleep(1500);
+}

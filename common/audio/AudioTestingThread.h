@@ -1,0 +1,40 @@
+// One measurement of the left speaker, the right speaker or both; fills the engine's record.
+#pragma once
+
+#include <atomic>
+#include <juce_events/juce_events.h>
+
+#include "AudioRoute.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "audio/SpeakerSetting.h"
+
+class AudioTestingThread : public juce::Thread,
+                           public juce::ActionBroadcaster
+{
+public:
+    AudioTestingThread(SpeakerSetting& results, QuarvelAudioEngine::Speaker speaker);
+    /** Only for a thread that has ended (see WorkerThreadDeleter). */
+    ~AudioTestingThread() override;
+
+    void run() override;
+
+    /** 0 after a successful measurement, else the driver's result code, or
+        QuarvelAudioEngine::kRunFailed when its audio process gave none (and until the driver
+        has returned). Settled before "finishMeasure" is sent. */
+    int getResultCode() const;
+
+    /** From now on the thread leaves the record alone, wherever its run is; for an owner that
+        goes away while the run may still go on. */
+    void releaseRecord();
+
+    /** The devices and channels to measure on; set before the thread starts. */
+    void setRoute(const SAudioRoute& newRoute) { route = newRoute; }
+
+private:
+    juce::CriticalSection resultsLock;
+    std::atomic<int> resultCode { QuarvelAudioEngine::kRunFailed };
+    QuarvelAudioEngine::Speaker speaker;
+    const bool lingerAfterEnd;
+    SpeakerSetting* results; // guarded by resultsLock; nullptr once released
+    SAudioRoute route;
+};

@@ -1,0 +1,211 @@
+#include "audio/AudioWorkerHost.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
+#if JUCE_LINUX
+ #include <sys/prctl.h>
+#endif
+
+#include "AudioDeviceList.h"
+#include "audio/AudioWorkerReplyWriter.h"
+#include "audio/AudioWorkerRequest.h"
+#include "audio/FaultSwitch.h"
+#include "MeasureAudio.h"
+
+namespace
+{
+constexpr int kBadRequest = 2;
+
+#if ! JUCE_WINDOWS
+constexpr int kReplyFd = 3;
+constexpr int kParentGone = 4;
+
+// Leaves without running anything more of the process: no destructor may touch a stream the
+// sound server has cut off, and whatever the driver printed still reaches the output.
+[[noreturn]] void leave(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(status);
+}
+
+// No worker outlives the program: the kernel kills it when its parent dies, and it leaves by
+// itself once the lifeline on its standard input closes (the parent is gone or has given up).
+void tieToParent(int parentPid)
+{
+   #if JUCE_LINUX
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+   #endif
+    if (::getppid() != parentPid)
+        leave(kParentGone);
+
+    std::thread([] {
+        char c;
+        for (;;)
+        {
+            const ssize_t n = ::read(0, &c, 1);
+            if (n == 0 || (n < 0 && errno != EINTR))
+                leave(kParentGone);
+        }
+    }).detach();
+}
+#endif
+
+// What the log says about a run on chosen devices that failed without the driver naming a cause.
+juce::String describeRoute(const SAudioRoute& route)
+{
+    auto device = [&route](const std::string& name) {
+        return "\"" + (name.empty() ? juce::String("System default") : juce::String::fromUTF8(name.c_str())) + "\"";
+    };
+    return "output " + device(route.outputDevice) + " (channels " + juce::String(route.leftOutput) + "/"
+           + juce::String(route.rightOutput) + "), input " + device(route.inputDevice) + " (channel "
+           + juce::String(route.inputChannel) + ")"
+           + (route.hostApi.empty() ? juce::String() : " on " + juce::String::fromUTF8(route.hostApi.c_str()));
+}
+} // namespace
+
+InputLevelReading AudioWorkerHost::toReading(const SInputLevel& level)
+{
+    InputLevelReading reading;
+    reading.inputAvailable = level.inputAvailable;
+    // Every run plays at this rate.
+    reading.seconds = static_cast<double>(level.frames) / static_cast<double>(CMeasureAudio::Rate44100);
+    reading.rms = level.Rms();
+    reading.peak = static_cast<double>(level.peak);
+    reading.fullScaleSamples = level.fullScaleSamples;
+    return reading;
+}
+
+bool AudioWorkerHost::isWorkerCommandLine(int argc, const char* const* argv)
+{
+    return argc >= 2 && juce::String(argv[1]) == AudioWorkerRequest::kOption;
+}
+
+AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
+                                             const std::function<void(const juce::String&)>& log,
+                                             std::unique_ptr<CMeasureAudio>& driver,
+                                             const std::function<void(const InputLevelReading&)>& onLevel)
+{
+    AudioWorkerReply reply;
+    if (request.task == AudioWorkerRequest::Task::ListDevices)
+    {
+        CAudioDeviceList list;
+        reply.resultCode = CAudioDeviceList::Enumerate(list);
+        reply.texts = list.ToLines();
+        return reply;
+    }
+
+    int frequency = 0;
+    int q = 0;
+    int depth = 0;
+    float level = 0.0f;
+    float inputDb = 0.0f;
+    try
+    {
+        reply.spectrum.assign(CMeasureAudio::Size16384, 0.0f);
+        driver = std::make_unique<CMeasureAudio>();
+        driver->SetRoute(request.route);
+        if (request.meterInput && request.playOnly && onLevel)
+            driver->SetLevelSink([&onLevel](const SInputLevel& level) { onLevel(toReading(level)); });
+        if (request.task == AudioWorkerRequest::Task::CheckLevel)
+            reply.resultCode = driver->CheckLevel(static_cast<ENoiseChannel>(request.channel), request.durationMs,
+                                                  inputDb);
+        else
+            reply.resultCode = driver->MeasureNoise(eWhiteNoise,
+                                                    static_cast<ENoiseChannel>(request.channel),
+                                                    CMeasureAudio::Rate44100,
+                                                    request.durationMs,
+                                                    CMeasureAudio::Size16384,
+                                                    reply.spectrum.data(),
+                                                    true,
+                                                    frequency, q, depth, level,
+                                                    request.playOnly,
+                                                    request.blocks);
+    }
+    catch (...)
+    {
+        log(request.playOnly ? "Caught an exception running the level test!" : "Caught an exception running the test!");
+        reply.resultCode = 3;
+    }
+
+    if (driver != nullptr && driver->StreamLost())
+        log("Lost the sound device.");
+    // Chosen devices are named when they fail; the defaults' failures stay as quiet as ever.
+    if (driver != nullptr && ! driver->DeviceProblem().empty())
+        log(juce::String::fromUTF8(driver->DeviceProblem().c_str()));
+    else if (! request.route.IsDefault()
+             && (reply.resultCode == CMeasureAudio::kAudioFailed || reply.resultCode == CMeasureAudio::kStreamError))
+        log("The run on " + describeRoute(request.route) + " failed (code " + juce::String(reply.resultCode) + ").");
+
+    reply.values = { { "frequency", frequency }, { "q", q }, { "depth", depth }, { "level", level },
+                     { "blocks", driver != nullptr ? driver->KeptBlocks() : 0 } };
+    if (request.task == AudioWorkerRequest::Task::CheckLevel && reply.resultCode == 0)
+        reply.values["inputDb"] = inputDb;
+    if (reply.resultCode != 0 || request.playOnly)
+        reply.spectrum.clear();
+    reply.answered = true;
+    return reply;
+}
+
+int AudioWorkerHost::run(int argc, const char* const* argv)
+{
+#if JUCE_WINDOWS
+    // The driver runs in the program itself there (see AudioWorkerProcess).
+    juce::ignoreUnused(argc, argv);
+    return kBadRequest;
+#else
+    AudioWorkerRequest request;
+    if (! AudioWorkerRequest::fromArguments(argc, argv, request))
+    {
+        std::fprintf(stderr, "audio worker: bad arguments\n");
+        return kBadRequest;
+    }
+    tieToParent(request.parentPid);
+
+    // A broken pipe ends the worker, which is what it should do when nobody reads its reply.
+    std::signal(SIGPIPE, SIG_DFL);
+    AudioWorkerReplyWriter writer(kReplyFd);
+
+    // Test-only faults: a worker that dies, hangs, or computes past its bound.
+    if (quarvel::faultSwitchOn("worker-aborts"))
+        std::abort();
+    if (quarvel::faultSwitchOn("worker-hangs"))
+        for (;;)
+            ::pause();
+    if (quarvel::faultSwitchOn("worker-computes-long"))
+    {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(request.boundMs() + 1500);
+        volatile double sink = 0.0;
+        while (juce::Time::getMillisecondCounter() < end)
+            for (int i = 0; i < 100000; ++i)
+                sink = sink + 1.0;
+    }
+
+    std::unique_ptr<CMeasureAudio> driver;
+    const auto reply = callDriver(
+        request, [&writer](const juce::String& line) { writer.logLine(line.toStdString()); }, driver,
+        [&writer](const InputLevelReading& level) { writer.inputLevel(level); });
+    for (const auto& [name, value] : reply.values)
+        writer.value(name, value);
+    if (! reply.spectrum.empty())
+        writer.spectrum(reply.spectrum);
+    for (const auto& line : reply.texts)
+        writer.text(line);
+    writer.result(reply.resultCode);
+
+    // A lost stream may still be called into: the process ends around it, untouched. Any other
+    // driver is torn down properly, after the reply, so that the server sees its client leave.
+    if (driver != nullptr && ! driver->StreamLost())
+        driver.reset();
+    leave(0);
+#endif
+}

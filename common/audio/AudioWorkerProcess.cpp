@@ -1,0 +1,333 @@
+#include "audio/AudioWorkerProcess.h"
+
+#include "audio/AudioWorkerHost.h"
+#include "MeasureAudio.h"
+
+#if JUCE_WINDOWS
+
+// No worker processes here: the driver call runs on the calling thread, as it once did
+// everywhere, and a lost stream's driver is kept for good.
+AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& request, const LineSink& onLogLine,
+                                         const StopCheck&, const LevelSink& onLevel)
+{
+    std::unique_ptr<CMeasureAudio> driver;
+    auto reply = AudioWorkerHost::callDriver(request, [&](const juce::String& l) { if (onLogLine) onLogLine(l); }, driver,
+                                             onLevel);
+    if (driver != nullptr && driver->StreamLost())
+        CMeasureAudio::KeepForever(std::move(driver));
+    return reply;
+}
+
+#else
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "audio/AudioWorkerReplyReader.h"
+
+extern char** environ;
+
+namespace
+{
+constexpr int kPollMs = 20;
+// Past its bound a worker gets more time only while it keeps computing (the analysis on a slow
+// or sanitizer build): at least this much processor time per second. One waiting on a sound
+// server that hangs uses next to none.
+constexpr int kBusyWindowMs = 1000;
+constexpr double kBusyShare = 0.02;
+// After its reply a worker only tears its driver down.
+constexpr int kExitGraceMs = 2000;
+// A killed process is normally reaped at once; one stuck in the kernel is left as it is.
+constexpr int kReapMs = 2000;
+
+struct Fd
+{
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    void reset()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+// Both ends close on exec and lie above the three standard descriptors and the reply's
+// descriptor 3, so the file actions below never clobber one another.
+bool makePipe(Fd& readEnd, Fd& writeEnd)
+{
+    int fds[2];
+   #if JUCE_LINUX
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+   #else
+    if (::pipe(fds) != 0)
+        return false;
+   #endif
+    for (int i = 0; i < 2; ++i)
+    {
+        const int moved = fds[i] < 4 ? ::fcntl(fds[i], F_DUPFD_CLOEXEC, 4) : fds[i];
+        if (moved != fds[i])
+            ::close(fds[i]);
+        fds[i] = moved;
+        if (moved >= 0)
+            ::fcntl(moved, F_SETFD, FD_CLOEXEC);
+    }
+    readEnd.fd = fds[0];
+    writeEnd.fd = fds[1];
+    return readEnd.fd >= 0 && writeEnd.fd >= 0;
+}
+
+juce::uint32 now()
+{
+    return juce::Time::getMillisecondCounter();
+}
+
+// Waits, bounded, for the worker to end; true with its status once it has been reaped.
+bool reap(pid_t pid, int waitMs, int& status)
+{
+    const auto end = now() + static_cast<juce::uint32>(waitMs);
+    for (;;)
+    {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return true;
+        if (r < 0 && errno != EINTR)
+        {
+            status = 0; // reaped elsewhere: nothing more to know
+            return true;
+        }
+        if (now() >= end)
+            return false;
+        juce::Thread::sleep(5);
+    }
+}
+
+pid_t spawnWorker(const AudioWorkerRequest& request, int lifelineRead, int replyWrite)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+
+    // Standard input is the lifeline (the worker ends when it reads end-of-file), descriptor 3
+    // the reply; standard output and error are the program's.
+    posix_spawn_file_actions_adddup2(&actions, lifelineRead, 0);
+    posix_spawn_file_actions_adddup2(&actions, replyWrite, 3);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+#endif
+
+    // A clean signal state whatever the spawning thread had blocked or ignored.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : { SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP })
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+   #if JUCE_LINUX
+    // The running program's own file, even if it has been replaced on disk since.
+    const std::string self = "/proc/self/exe";
+   #else
+    const std::string self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+   #endif
+    std::vector<std::string> args { self };
+    for (const auto& a : request.toArguments())
+        args.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, self.c_str(), &actions, &attributes, argv.data(), environ) != 0)
+        pid = -1;
+
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Processor time the process has used so far, in seconds; negative if unknown.
+double cpuSeconds(pid_t pid)
+{
+   #if ! JUCE_LINUX
+    juce::ignoreUnused(pid);
+    return -1.0;
+   #else
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "r");
+    if (f == nullptr)
+        return -1.0;
+    char text[1024];
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = 0;
+    // Fields after the command name, which may hold spaces and ')': state is field 3.
+    const char* p = std::strrchr(text, ')');
+    if (p == nullptr)
+        return -1.0;
+    unsigned long utime = 0, stime = 0;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        return -1.0;
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+   #endif
+}
+
+juce::String describeEnd(int status)
+{
+    if (WIFSIGNALED(status))
+        return "signal " + juce::String(WTERMSIG(status));
+    if (WIFEXITED(status))
+        return "exit code " + juce::String(WEXITSTATUS(status));
+    return "unknown status";
+}
+} // namespace
+
+AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, const LineSink& onLogLine,
+                                         const StopCheck& shouldStop, const LevelSink& onLevel)
+{
+    auto log = [&](const juce::String& line) {
+        if (onLogLine)
+            onLogLine(line);
+    };
+
+    AudioWorkerRequest request = requestIn;
+    request.parentPid = static_cast<int>(::getpid());
+
+    Fd lifelineRead, lifelineWrite, replyRead, replyWrite;
+    if (! makePipe(lifelineRead, lifelineWrite) || ! makePipe(replyRead, replyWrite))
+    {
+        log("Could not start the audio process.");
+        return {};
+    }
+
+    const pid_t pid = spawnWorker(request, lifelineRead.fd, replyWrite.fd);
+    lifelineRead.reset();
+    replyWrite.reset();
+    if (pid <= 0)
+    {
+        log("Could not start the audio process.");
+        return {};
+    }
+
+    AudioWorkerReplyReader reader(onLogLine, onLevel);
+    const auto started = now();
+    const auto bound = started + static_cast<juce::uint32>(request.boundMs());
+    const auto cap = started + static_cast<juce::uint32>(request.capMs());
+    auto windowStart = bound;
+    double windowCpu = -1.0;
+    enum class End { Closed, Answered, Stopped, TimedOut, Broken } end = End::Closed;
+
+    for (;;)
+    {
+        if (shouldStop && shouldStop())
+        {
+            end = End::Stopped;
+            break;
+        }
+        const auto t = now();
+        if (t >= cap)
+        {
+            end = End::TimedOut;
+            break;
+        }
+        if (t >= bound && t >= windowStart)
+        {
+            // Past the bound: one more window for a worker that is busy computing (where its
+            // processor time cannot be read, none).
+            const double cpu = cpuSeconds(pid);
+            if (cpu < 0.0 || (windowCpu >= 0.0 && cpu - windowCpu < kBusyShare * kBusyWindowMs / 1000.0))
+            {
+                end = End::TimedOut;
+                break;
+            }
+            windowCpu = cpu;
+            windowStart = t + kBusyWindowMs;
+        }
+
+        pollfd p { replyRead.fd, POLLIN, 0 };
+        const int ready = ::poll(&p, 1, kPollMs);
+        if (ready < 0 && errno != EINTR)
+        {
+            end = End::Broken;
+            break;
+        }
+        if (ready <= 0)
+            continue;
+
+        char buffer[65536];
+        const ssize_t n = ::read(replyRead.fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+        {
+            end = reader.isComplete() ? End::Answered : End::Closed;
+            break;
+        }
+        if (! reader.feed(buffer, static_cast<size_t>(n)))
+        {
+            end = End::Broken;
+            break;
+        }
+        if (reader.isComplete())
+        {
+            end = End::Answered;
+            break;
+        }
+    }
+
+    replyRead.reset();
+
+    // A worker that has answered tears its driver down and ends; closing the lifeline before
+    // that would cut the teardown short.
+    int status = 0;
+    bool reaped = false;
+    if (end == End::Answered || end == End::Closed)
+        reaped = reap(pid, kExitGraceMs, status);
+    lifelineWrite.reset();
+    if (! reaped)
+    {
+        ::kill(pid, SIGKILL);
+        reaped = reap(pid, kReapMs, status);
+    }
+
+    switch (end)
+    {
+        case End::Answered:
+            return reader.reply(); // the driver's teardown is no part of the run's outcome
+        case End::Stopped:
+            log("Stopped the audio process.");
+            break;
+        case End::TimedOut:
+            log("The audio process did not finish in time; stopped it.");
+            break;
+        case End::Broken:
+            log("The audio process sent a broken reply; stopped it.");
+            break;
+        case End::Closed:
+            log("The audio process ended abnormally (" + (reaped ? describeEnd(status) : juce::String("no status")) + ").");
+            break;
+    }
+    return {};
+}
+
+#endif

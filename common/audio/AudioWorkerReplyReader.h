@@ -1,0 +1,50 @@
+// Reads an audio worker's reply from the bytes of its pipe, in whatever pieces they arrive.
+//
+// The reply is a sequence of records, each a text line with a one-letter tag:
+//   L <text>          a log line, passed on at once
+//   V <name> <value>  a named number
+//   S <count>         followed by <count> floats in the machine's own byte order
+//   M <seconds> <rms> <peak> <full-scale samples>
+//                     the input's level over a stretch of a noise run, passed on at once
+//   M none            the noise run plays without an input
+//   T <text>          a text line of the reply, kept
+//   R <code>          the result code; always last
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <juce_core/juce_core.h>
+
+#include "audio/AudioWorkerReply.h"
+#include "audio/InputLevelReading.h"
+
+class AudioWorkerReplyReader
+{
+public:
+    using LineSink = std::function<void(const juce::String&)>;
+    using LevelSink = std::function<void(const InputLevelReading&)>;
+
+    explicit AudioWorkerReplyReader(LineSink onLogLine, LevelSink onLevel = {});
+
+    /** Takes the next bytes; false once the stream is malformed (nothing more is read then). */
+    bool feed(const char* data, size_t size);
+
+    /** True once the result code has arrived. */
+    bool isComplete() const { return complete; }
+    bool isMalformed() const { return malformed; }
+
+    const AudioWorkerReply& reply() const { return result; }
+
+private:
+    bool takeLine(const std::string& line);
+    bool takeLevel(const std::string& body);
+
+    LineSink onLogLine;
+    LevelSink onLevel;
+    AudioWorkerReply result;
+    std::string pending;
+    size_t spectrumBytesLeft = 0;
+    bool complete = false;
+    bool malformed = false;
+};

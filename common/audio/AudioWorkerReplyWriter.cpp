@@ -1,0 +1,79 @@
+#include "audio/AudioWorkerReplyWriter.h"
+
+// Only a worker process writes a reply, and there are none on Windows (see AudioWorkerProcess).
+#ifndef _WIN32
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+bool AudioWorkerReplyWriter::writeAll(const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool AudioWorkerReplyWriter::logLine(const std::string& text)
+{
+    std::string line = "L " + text;
+    for (auto& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    line += '\n';
+    return writeAll(line.data(), line.size());
+}
+
+bool AudioWorkerReplyWriter::value(const std::string& name, double v)
+{
+    char number[64];
+    std::snprintf(number, sizeof number, "%.17g", v);
+    const std::string line = "V " + name + " " + number + "\n";
+    return writeAll(line.data(), line.size());
+}
+
+bool AudioWorkerReplyWriter::spectrum(const std::vector<float>& values)
+{
+    const std::string line = "S " + std::to_string(values.size()) + "\n";
+    return writeAll(line.data(), line.size()) && writeAll(values.data(), values.size() * sizeof(float));
+}
+
+bool AudioWorkerReplyWriter::inputLevel(const InputLevelReading& reading)
+{
+    char line[160];
+    if (! reading.inputAvailable)
+        std::snprintf(line, sizeof line, "M none\n");
+    else
+        std::snprintf(line, sizeof line, "M %.9g %.9g %.9g %d\n", reading.seconds, reading.rms, reading.peak,
+                      reading.fullScaleSamples);
+    return writeAll(line, std::strlen(line));
+}
+
+bool AudioWorkerReplyWriter::text(const std::string& line)
+{
+    std::string record = "T " + line;
+    for (auto& c : record)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    record += '\n';
+    return writeAll(record.data(), record.size());
+}
+
+bool AudioWorkerReplyWriter::result(int code)
+{
+    const std::string line = "R " + std::to_string(code) + "\n";
+    return writeAll(line.data(), line.size());
+}
+
+#endif

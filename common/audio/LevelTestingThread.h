@@ -1,0 +1,31 @@
+// One run of test noise on both speakers, so the user can set the playback level; the
+// microphone's level is metered while it plays.
+#pragma once
+
+#include <functional>
+
+#include <juce_events/juce_events.h>
+
+#include "audio/InputLevelReading.h"
+#include "AudioRoute.h"
+
+class LevelTestingThread : public juce::Thread,
+                           public juce::ActionBroadcaster
+{
+public:
+    using LevelSink = std::function<void(const InputLevelReading&)>;
+
+    /** onLevel hears the microphone's level while the noise plays, on this thread. */
+    explicit LevelTestingThread(LevelSink onLevel = {});
+    /** Only for a thread that has ended (see WorkerThreadDeleter). */
+    ~LevelTestingThread() override;
+
+    void run() override;
+
+    /** The devices and channels to play on; set before the thread starts. */
+    void setRoute(const SAudioRoute& newRoute) { route = newRoute; }
+
+private:
+    const LevelSink onLevel;
+    SAudioRoute route;
+};

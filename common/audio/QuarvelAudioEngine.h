@@ -1,0 +1,128 @@
+// The process-wide audio engine: runs noise runs and measurements on worker threads, keeps the
+// last measurement's result record and relays the workers' messages to the user interface.
+#pragma once
+
+#include <deque>
+#include <juce_events/juce_events.h>
+
+#include "audio/InputLevelReading.h"
+#include "AudioRoute.h"
+#include "audio/SpeakerSetting.h"
+#include "audio/WorkerThreadDeleter.h"
+
+class AudioTestingThread;
+class LevelTestingThread;
+
+class QuarvelAudioEngine : public juce::ActionBroadcaster,
+                           public juce::ActionListener
+{
+public:
+    enum Speaker
+    {
+        Left = 0,
+        Right = 1,
+        Both = 2
+    };
+
+    static const juce::String sMeasureLeftAudio;   // "MEASURING LEFT SPEAKER..."
+    static const juce::String sMeasureRightAudio;  // "MEASURING RIGHT SPEAKER..."
+    static const juce::String sMeasureBothAudio;   // "MEASURE BOTH SPEAKERS..."
+    static const juce::String sMeasureNoise;       // "MEASURING OUTPUT LEVEL..."
+    static const juce::String sFinishAudio;        // "finishMeasure"
+
+    /** The result code of a measurement whose audio process gave none: it died, hung, was
+        stopped or sent nothing usable. The driver's own codes are 0 and up. */
+    static constexpr int kRunFailed = -1;
+
+    /** Hears the microphone's level while test noise plays, on the message thread. */
+    class LevelListener
+    {
+    public:
+        virtual ~LevelListener() = default;
+        virtual void inputLevelArrived(const InputLevelReading& reading) = 0;
+    };
+
+    /** The one engine, created on first use. Message thread only. */
+    static QuarvelAudioEngine* getInstance();
+    /** Deletes the engine (waiting, bounded, for a running worker). Message thread only. */
+    static void quit();
+
+    ~QuarvelAudioEngine() override;
+
+    /** True from a measurement's start request until its "finishMeasure" is relayed. */
+    bool isTesting() const;
+    /** True from a noise run's start request until its "finishMeasure" is relayed. */
+    bool isLevelTesting() const;
+    /** True only after a measurement that ended with result code 0; settled when its
+        "finishMeasure" is relayed. */
+    bool hasValidTestResults() const;
+    /** The result code of the last measurement whose "finishMeasure" was relayed: 0, the
+        driver's code, or kRunFailed; 0 before the first. */
+    int getLastTestResultCode() const { return lastTestResultCode; }
+
+    /** Level readings of noise runs arrive before the run's "finishMeasure". */
+    void addLevelListener(LevelListener* listener);
+    void removeLevelListener(LevelListener* listener);
+
+    /** Runs play one after another in the order they were asked for, and each ends with
+        exactly one relayed "finishMeasure", a failed run too. */
+    void startTests(Speaker speaker);
+    void startLevelTests();
+
+    /** The devices and channels of the runs started from now on; the system's defaults until set. */
+    void setAudioRoute(const SAudioRoute& route) { audioRoute = route; }
+    const SAudioRoute& getAudioRoute() const { return audioRoute; }
+
+    /** The result record, or nullptr while a measurement runs. */
+    SpeakerSetting* getTestResults();
+
+    /** Frequency in Hz of each of the 16384 spectrum values of a measurement. */
+    const juce::Array<float>& getMeasuredFreqs() const;
+
+    /** The simulated low-cut curve for the given knob settings, on its own frequency grid, which is
+        written to curveFrequencies. On failure the result is empty and curveFrequencies is kept. */
+    juce::Array<float> getSimulatedEQCurve(int frequency, int q, int gain,
+                                           juce::Array<float>& curveFrequencies) const;
+
+    void actionListenerCallback(const juce::String& message) override;
+
+private:
+    QuarvelAudioEngine();
+
+    enum class Run
+    {
+        None,
+        Level,
+        Test
+    };
+
+    struct Request
+    {
+        Run run;
+        Speaker speaker;
+    };
+
+    bool isQueued(Run run) const;
+    void request(Request next);
+    void launch(const Request& next);
+    void launchTestThread(Speaker speaker);
+    void launchLevelThread();
+    void retireWorkers();
+
+    SpeakerSetting testResults;
+    mutable juce::Array<float> measuredFreqs;
+    WorkerPtr<AudioTestingThread> testThread;
+    WorkerPtr<LevelTestingThread> levelThread;
+
+    // What runs, and what waits for it, as far as the message thread knows: a run counts until
+    // its "finishMeasure" has arrived here, however long its thread then takes to return.
+    Run running = Run::None;
+    std::deque<Request> queued;
+    bool resultsValid = false;
+    int lastTestResultCode = 0;
+    juce::ListenerList<LevelListener> levelListeners;
+    SAudioRoute audioRoute;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QuarvelAudioEngine)
+    JUCE_DECLARE_NON_COPYABLE(QuarvelAudioEngine)
+};

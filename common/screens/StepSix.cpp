@@ -1,0 +1,525 @@
+#include "screens/StepSix.h"
+
+#include <cmath>
+
+#include "widgets/AudioRouteLine.h"
+#include "screens/EQCalculatorPopup.h"
+#include "widgets/GraphNotice.h"
+#include "widgets/GraphView.h"
+#include "widgets/MeasurementFailureBanner.h"
+#include "widgets/ProgressSlider.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "widgets/SuggestionBanner.h"
+#include "TamselEqKnobMaps.h"
+#include "app/TamselSpeakerApp.h"
+
+#include "widgets/ImageButtons.h"
+
+using quarvel::addImageButton;
+using quarvel::picture;
+using quarvel::setButtonImages;
+
+const char* const StepSix::lastFolderKey = "lastFolder";
+
+namespace
+{
+// The measurement's values, and so the graph's, are dB / 20: 1 is the graph's top row, +20 dB.
+const double dbPerCurveUnit = 20.0;
+
+juce::String quoted (const juce::String& name)
+{
+    return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9c")) + name + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9d"));
+}
+
+juce::String speakerWord (int speaker)
+{
+    switch (speaker)
+    {
+        case QuarvelAudioEngine::Right: return "right";
+        case QuarvelAudioEngine::Both:  return "both";
+        default:                        return "left";
+    }
+}
+
+// Plain ASCII with '.' decimals for the file: spreadsheets and REW read its comments too.
+juce::String suggestionForFile (const SSuggestion& s)
+{
+    const auto db = [] (float v) { return MeasurementFile::number (v, 1) + " dB"; };
+    if (! s.setting.IsCut())
+        return "no cut needed (flatness " + db (s.flatnessNowDb) + ")";
+    const float depthDb = TamselEqKnobMaps().MapFromGainKnob (s.setting.depthPosition);
+    return juce::String (s.setting.frequencyHz) + " Hz, Q " + juce::String (s.setting.qPosition) + ", depth "
+           + juce::String (s.setting.depthPosition) + " (" + db (depthDb) + "); flatness " + db (s.flatnessNowDb)
+           + " -> " + db (s.flatnessPredictedDb);
+}
+} // namespace
+
+StepSix::StepSix()
+    : juce::Component ("Step Six")
+{
+    finishButton = addImageButton (*this, "Finish", "Exit the application...", "new button", this,
+                                   picture (next_png, next_pngSize), picture (next_over_png, next_over_pngSize),
+                                   picture (next_down_png, next_down_pngSize));
+    backButton = addImageButton (*this, "Back", "Go back to the previous step...", "new button", this,
+                                 picture (back_png, back_pngSize), picture (back_over_png, back_over_pngSize),
+                                 picture (back_down_png, back_down_pngSize));
+
+    // No button text: it keeps its name.
+    measureButton = std::make_unique<juce::ImageButton> ("Measure");
+    addAndMakeVisible (*measureButton);
+    measureButton->setTooltip ("Click to perform a room measurement...");
+    measureButton->addListener (this);
+    setButtonImages (measureButton.get(), false, picture (measure_png, measure_pngSize),
+                     picture (measure_over_png, measure_over_pngSize),
+                     picture (measure_down_png, measure_down_pngSize));
+
+    holdButton = addImageButton (*this, "Hold", "Click to hold the current measurement on screen...", "Hold Current",
+                                 this, picture (holdCurrentButton_png, holdCurrentButton_pngSize),
+                                 picture (holdCurrentButtonOver_png, holdCurrentButtonOver_pngSize),
+                                 picture (holdCurrentButtonDown_png, holdCurrentButtonDown_pngSize), false);
+
+    // No over picture: an unticked box stays dim under the mouse.
+    auto makeCheckbox = [this] (const char* name, const char* tooltip)
+    {
+        auto box = std::make_unique<juce::ImageButton> (name);
+        addAndMakeVisible (*box);
+        box->setTooltip (tooltip);
+        box->addListener (this);
+        box->setRadioGroupId (1);
+        setButtonImages (box.get(), false, picture (checkboxDim_png, checkboxDim_pngSize), juce::Image(),
+                         picture (checkboxLit_png, checkboxLit_pngSize));
+        return box;
+    };
+    leftCheckbox = makeCheckbox ("Left", "Measure the left speaker...");
+    bothCheckbox = makeCheckbox ("Both", "Measure both speakers...");
+    rightCheckbox = makeCheckbox ("Right", "Measure the right speaker...");
+
+    leftProgress = std::make_unique<ProgressSlider>();
+    addAndMakeVisible (*leftProgress);
+    rightProgress = std::make_unique<ProgressSlider>();
+    addAndMakeVisible (*rightProgress);
+    graphView = std::make_unique<GraphView>();
+    addAndMakeVisible (*graphView);
+    graphView->setName ("GraphView");
+    bothProgress = std::make_unique<ProgressSlider>();
+    addAndMakeVisible (*bothProgress);
+
+    eqCalculatorButton = addImageButton (*this, "EQ Calculator", "Open the EQ Calculator...", "new button", this,
+                                         picture (eqcalcButton_png, eqcalcButton_pngSize),
+                                         picture (eqcalcButtonOver_png, eqcalcButtonOver_pngSize),
+                                         picture (eqcalcButtonDown_png, eqcalcButtonDown_pngSize));
+
+    // Under the graph, between the EQ Calculator and Back buttons; shown only with a suggestion.
+    suggestionBanner = std::make_unique<SuggestionBanner>();
+    addChildComponent (*suggestionBanner);
+    // In the same place, after a failed measurement.
+    failureBanner = std::make_unique<MeasurementFailureBanner>();
+    addChildComponent (*failureBanner);
+
+    openButton = addImageButton (*this, "Open", "Open a saved measurement to compare it with this one...",
+                                 juce::CharPointer_UTF8 ("Open\xe2\x80\xa6"), this,
+                                 picture (openButton_png, openButton_pngSize),
+                                 picture (openButtonOver_png, openButtonOver_pngSize),
+                                 picture (openButtonDown_png, openButtonDown_pngSize));
+    saveButton = addImageButton (*this, "Save", "Save the current measurement as a text file...",
+                                 juce::CharPointer_UTF8 ("Save\xe2\x80\xa6"), this,
+                                 picture (saveButton_png, saveButton_pngSize),
+                                 picture (saveButtonOver_png, saveButtonOver_pngSize),
+                                 picture (saveButtonDown_png, saveButtonDown_pngSize));
+    savePictureButton = addImageButton (*this, "Save picture", "Save a picture of the graph...",
+                                        juce::CharPointer_UTF8 ("Save picture\xe2\x80\xa6"), this,
+                                        picture (savePictureButton_png, savePictureButton_pngSize),
+                                        picture (savePictureButtonOver_png, savePictureButtonOver_pngSize),
+                                        picture (savePictureButtonDown_png, savePictureButtonDown_pngSize));
+
+    // In the header, between the product's name and the step counter (the title row holds the
+    // file buttons): the devices the measurement plays and records on.
+    routeLine = std::make_unique<AudioRouteLine>();
+    addAndMakeVisible (*routeLine);
+
+    // Over the graph, on top of everything: added last.
+    notice = std::make_unique<GraphNotice>();
+    addChildComponent (*notice);
+
+    background = picture (step6_png, step6_pngSize);
+
+    leftCheckbox->setClickingTogglesState (true);
+    rightCheckbox->setClickingTogglesState (true);
+    bothCheckbox->setClickingTogglesState (true);
+    // The click notification this sends reaches buttonClicked, which ignores the boxes.
+    leftCheckbox->setToggleState (true, juce::sendNotification);
+
+    leftProgress->addActionMessageToListenFor (QuarvelAudioEngine::sMeasureLeftAudio);
+    leftProgress->setVisible (false);
+    rightProgress->addActionMessageToListenFor (QuarvelAudioEngine::sMeasureRightAudio);
+    rightProgress->setVisible (false);
+    bothProgress->addActionMessageToListenFor (QuarvelAudioEngine::sMeasureBothAudio);
+    bothProgress->setVisible (false);
+
+    static const int initialDrawnFreqs[] = { 20, 50, 100, 200, 500 };
+    juce::Array<int> drawnFreqs (initialDrawnFreqs, juce::numElementsInArray (initialDrawnFreqs));
+    graphView->init (20.0f, 500.0f, drawnFreqs);
+
+    updateFileButtons();
+    setSize (1000, 750);
+}
+
+StepSix::~StepSix() = default;
+
+void StepSix::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::white);
+    g.setColour (juce::Colours::black);
+    g.drawImageWithin (background, -13, -2, 1024, 768, juce::RectanglePlacement::centred, false);
+}
+
+void StepSix::resized()
+{
+    finishButton->setBounds (880, 704, 103, 24);
+    backButton->setBounds (800, 704, 95, 24);
+    measureButton->setBounds (404, 308, 191, 46);
+    holdButton->setBounds (404, 382, 191, 46);
+    leftCheckbox->setBounds (312, 256, 23, 21);
+    bothCheckbox->setBounds (572, 256, 23, 21);
+    rightCheckbox->setBounds (828, 256, 23, 21);
+    leftProgress->setBounds (98, 454, 281, 9);
+    rightProgress->setBounds (618, 454, 281, 9);
+    graphView->setBounds (77, 491, 862, 178);
+    bothProgress->setBounds (358, 454, 281, 9);
+    eqCalculatorButton->setBounds (22, 704, 95, 24);
+    suggestionBanner->setBounds (128, 696, 664, 34);
+    failureBanner->setBounds (128, 696, 664, 34);
+    // On the title's row, right-aligned with the header rule.
+    openButton->setBounds (676, 60, 77, 24);
+    saveButton->setBounds (761, 60, 75, 24);
+    savePictureButton->setBounds (844, 60, 120, 24);
+    routeLine->setBounds (250, 16, 440, 18);
+}
+
+void StepSix::enteringState()
+{
+    resultsValid = false;
+}
+
+void StepSix::exitingState()
+{
+    resultsValid = false;
+}
+
+void StepSix::buttonClicked (juce::Button* b)
+{
+    if (b == finishButton.get())
+        delegateAction (Next);
+    else if (b == backButton.get())
+        delegateAction (Back);
+    else if (b == measureButton.get())
+        delegateAction (Measure);
+    else if (b == holdButton.get())
+    {
+        graphView->holdCurve();
+        shownDetails = {};
+        updateFileButtons();
+    }
+    else if (b == leftCheckbox.get() || b == bothCheckbox.get() || b == rightCheckbox.get())
+        return; // read when a measurement starts
+    else if (b == eqCalculatorButton.get())
+        EQCalculatorPopup::showModally (this);
+    else if (b == saveButton.get())
+        chooseFileToSave (false);
+    else if (b == savePictureButton.get())
+        chooseFileToSave (true);
+    else if (b == openButton.get())
+        chooseFileToOpen();
+}
+
+bool StepSix::getIsCheckingBoth() const
+{
+    return bothCheckbox->getToggleState();
+}
+
+bool StepSix::getIsCheckingLeft() const
+{
+    return leftCheckbox->getToggleState();
+}
+
+bool StepSix::getIsCheckingRight() const
+{
+    return rightCheckbox->getToggleState();
+}
+
+void StepSix::beginningAnalysis()
+{
+    // The EQ calculator stays usable while the measurement runs.
+    measureButton->setEnabled (false);
+    finishButton->setEnabled (false);
+    backButton->setEnabled (false);
+    holdButton->setEnabled (false);
+    leftCheckbox->setEnabled (false);
+    rightCheckbox->setEnabled (false);
+    bothCheckbox->setEnabled (false);
+
+    graphView->refresh (false, nullptr, nullptr);
+    suggestionBanner->clear();
+    failureBanner->clear();
+    resultsValid = false;
+    shownDetails = {};
+    measuring = true;
+    updateFileButtons();
+}
+
+void StepSix::endingAnalysis()
+{
+    measureButton->setEnabled (true);
+    finishButton->setEnabled (true);
+    backButton->setEnabled (true);
+    holdButton->setEnabled (true);
+    leftCheckbox->setEnabled (true);
+    rightCheckbox->setEnabled (true);
+    bothCheckbox->setEnabled (true);
+
+    auto* engine = QuarvelAudioEngine::getInstance();
+    resultsValid = engine->hasValidTestResults();
+    const juce::Array<float>& freqs = engine->getMeasuredFreqs();
+    SpeakerSetting* results = engine->getTestResults();
+
+    graphView->refresh (resultsValid, results, &freqs);
+
+    shownDetails = {};
+    if (resultsValid && results != nullptr)
+    {
+        const auto suggestion = SuggestionBanner::suggestionIn (*results);
+        failureBanner->clear();
+        suggestionBanner->showSuggestion (suggestion, results->speaker());
+        shownDetails.measuredAt = juce::Time::getCurrentTime();
+        shownDetails.speaker = speakerWord (results->speaker());
+        shownDetails.averagedBlocks = results->averagedBlocks();
+        shownDetails.suggestion = suggestionForFile (suggestion);
+    }
+    else
+    {
+        showMeasurementFailure (engine->getLastTestResultCode());
+    }
+
+    measuring = false;
+    updateFileButtons();
+    repaint();
+}
+
+void StepSix::showMeasurementFailure (int resultCode)
+{
+    suggestionBanner->clear();
+    failureBanner->showFailure (resultCode);
+}
+
+//==============================================================================
+void StepSix::setDeviceDescription (const juce::String& description)
+{
+    deviceDescription = description;
+}
+
+void StepSix::setPropertiesFile (juce::PropertiesFile* newProperties)
+{
+    properties = newProperties;
+}
+
+void StepSix::updateFileButtons()
+{
+    const bool hasCurrent = graphView->shouldDrawCurve (GraphView::CurrentCurve);
+    const bool hasHeld = graphView->shouldDrawCurve (GraphView::HeldCurve);
+    openButton->setEnabled (! measuring);
+    saveButton->setEnabled (! measuring && hasCurrent);
+    savePictureButton->setEnabled (! measuring && (hasCurrent || hasHeld));
+}
+
+void StepSix::tell (const juce::String& text, bool isProblem)
+{
+    juce::Logger::writeToLog (text);
+    notice->show (text, isProblem, graphView->getBounds());
+}
+
+juce::File StepSix::getLastFolder() const
+{
+    if (properties != nullptr)
+    {
+        const juce::File kept (properties->getValue (lastFolderKey));
+        if (properties->containsKey (lastFolderKey) && kept.isDirectory())
+            return kept;
+    }
+    if (sessionFolder.isDirectory())
+        return sessionFolder;
+    // Not every home has a documents folder, and a chooser in a missing folder saves nowhere.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+void StepSix::rememberFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return;
+    sessionFolder = folder;
+    if (properties != nullptr)
+        properties->setValue (lastFolderKey, folder.getFullPathName());
+}
+
+juce::String StepSix::defaultFileName() const
+{
+    const auto when = shownDetails.measuredAt.toMilliseconds() != 0 ? shownDetails.measuredAt : juce::Time::getCurrentTime();
+    juce::String name = "Quarvel";
+    if (shownDetails.speaker == "both")
+        name << " both speakers";
+    else if (shownDetails.speaker.isNotEmpty())
+        name << " " << shownDetails.speaker << " speaker";
+    return name + " " + when.formatted ("%Y-%m-%d %H-%M");
+}
+
+void StepSix::chooseFileToSave (bool picture)
+{
+    const juce::String extension = picture ? ".png" : ".txt";
+    chooser = std::make_unique<juce::FileChooser> (picture ? "Save a picture of the graph" : "Save the measurement",
+                                                   getLastFolder().getChildFile (defaultFileName() + extension),
+                                                   "*" + extension);
+    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::warnAboutOverwriting;
+    juce::Component::SafePointer<StepSix> self (this);
+    chooser->launchAsync (flags, [self, picture, extension] (const juce::FileChooser& fc)
+    {
+        auto file = fc.getResult();
+        if (self == nullptr || file == juce::File())
+            return; // closed, or the screen is gone
+        if (file.getFileExtension().isEmpty())
+            file = file.withFileExtension (extension);
+        if (picture)
+            self->savePictureTo (file);
+        else
+            self->saveTo (file);
+    });
+}
+
+void StepSix::chooseFileToOpen()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Open a measurement", getLastFolder(), "*.txt;*.csv;*.frd;*.dat");
+    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    juce::Component::SafePointer<StepSix> self (this);
+    chooser->launchAsync (flags, [self] (const juce::FileChooser& fc)
+    {
+        const auto file = fc.getResult();
+        if (self != nullptr && file != juce::File())
+            self->openFrom (file);
+    });
+}
+
+bool StepSix::saveTo (const juce::File& file)
+{
+    rememberFolder (file.getParentDirectory());
+
+    const auto& values = graphView->getCurveData (GraphView::CurrentCurve);
+    const auto& frequencies = graphView->getFrequencies();
+    if (! graphView->shouldDrawCurve (GraphView::CurrentCurve))
+    {
+        tell ("There is no measurement to save yet.", true);
+        return false;
+    }
+
+    MeasurementFile::Curve curve;
+    const int n = juce::jmin (values.size(), frequencies.size());
+    for (int i = 0; i < n; ++i)
+    {
+        curve.frequencies.add (frequencies.getUnchecked (i));
+        curve.levels.add (values.getUnchecked (i) * dbPerCurveUnit);
+    }
+
+    auto details = shownDetails;
+    details.product = TamselSpeakerApp::applicationName + " " + TamselSpeakerApp::applicationVersion;
+    details.devices = deviceDescription;
+    const auto text = MeasurementFile::toText (details, curve);
+
+    const bool existed = file.existsAsFile();
+    const auto why = MeasurementFile::replaceWithData (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    if (why.isNotEmpty())
+    {
+        tell ("Could not save " + quoted (file.getFileName()) + ": " + why + "."
+                  + (existed ? " The file already there is unchanged." : ""),
+              true);
+        return false;
+    }
+
+    tell ("Saved the measurement as " + quoted (file.getFileName()) + ".", false);
+    return true;
+}
+
+juce::Image StepSix::createGraphPicture()
+{
+    const auto area = graphView->getBounds();
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (image);
+    {
+        // The grid, captions and all, belongs to the screen's picture behind the graph.
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (-area.getPosition());
+        paint (g);
+    }
+    graphView->paint (g);
+    return image;
+}
+
+bool StepSix::savePictureTo (const juce::File& file)
+{
+    rememberFolder (file.getParentDirectory());
+
+    juce::MemoryOutputStream png;
+    const bool existed = file.existsAsFile();
+    juce::String why;
+    if (! juce::PNGImageFormat().writeImageToStream (createGraphPicture(), png))
+        why = "the picture could not be made";
+    else
+        why = MeasurementFile::replaceWithData (file, png.getMemoryBlock());
+
+    if (why.isNotEmpty())
+    {
+        tell ("Could not save " + quoted (file.getFileName()) + ": " + why + "."
+                  + (existed ? " The file already there is unchanged." : ""),
+              true);
+        return false;
+    }
+
+    tell ("Saved a picture of the graph as " + quoted (file.getFileName()) + ".", false);
+    return true;
+}
+
+bool StepSix::openFrom (const juce::File& file)
+{
+    rememberFolder (file.getParentDirectory());
+
+    const auto refuse = [this, &file] (const juce::String& why)
+    {
+        tell ("Could not open " + quoted (file.getFileName()) + ": " + why + ".", true);
+        return false;
+    };
+
+    const auto read = MeasurementFile::read (file);
+    if (! read.ok())
+        return refuse (read.error);
+
+    // Before any measurement the graph has no frequencies yet: take the ones a measurement has.
+    const juce::Array<float> grid = graphView->getFrequencies().isEmpty()
+                                        ? QuarvelAudioEngine::getInstance()->getMeasuredFreqs()
+                                        : graphView->getFrequencies();
+    auto levels = MeasurementFile::resample (read.curve, grid);
+
+    int drawn = 0;
+    for (int i = 0; i < grid.size(); ++i)
+        if (grid.getUnchecked (i) >= (float) MeasurementFile::lowestHz && grid.getUnchecked (i) <= (float) MeasurementFile::highestHz
+            && std::isfinite (levels.getUnchecked (i)))
+            ++drawn;
+    if (drawn < 2)
+        return refuse ("its points between 20 and 500 Hz lie too close together to draw");
+
+    MeasurementFile::levelToBandMean (levels, grid);
+    for (auto& v : levels)
+        v = (float) (v / dbPerCurveUnit);
+
+    graphView->setHeldCurve (levels, grid);
+    updateFileButtons();
+    tell ("Opened " + quoted (file.getFileName()) + " as the held measurement.", false);
+    return true;
+}

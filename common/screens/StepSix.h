@@ -1,0 +1,182 @@
+// Wizard state 6: the room measurement. The user picks the speaker, measures, watches the progress
+// bar and reads the measured response; a curve can be held for comparison with the next one, saved
+// as a text file or a picture, and a saved one opened again as the held curve.
+#pragma once
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "app/MeasurementFile.h"
+#include "screens/StateDelegator.h"
+
+class AudioRouteLine;
+class ProgressSlider;
+class GraphView;
+class GraphNotice;
+class SuggestionBanner;
+class MeasurementFailureBanner;
+
+class StepSix : public juce::Component,
+                public juce::Button::Listener,
+                public StateDelegator
+{
+public:
+    StepSix();
+    ~StepSix() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void enteringState() override;
+    void exitingState() override;
+    void buttonClicked (juce::Button* b) override;
+
+    bool getIsCheckingBoth() const;
+    bool getIsCheckingLeft() const;
+    bool getIsCheckingRight() const;
+
+    /** A measurement is about to start: lock the controls and drop the current curve. */
+    void beginningAnalysis();
+    /** The measurement has ended: unlock and show its result and suggested setting if it is
+        valid, else why it failed. */
+    void endingAnalysis();
+    /** Says why a measurement with this result code failed, under the graph, until the next
+        measurement starts; 0 says nothing. */
+    void showMeasurementFailure (int resultCode);
+
+    /** The sound devices in use, for the saved file's comments ("System default" until told). */
+    void setDeviceDescription (const juce::String& description);
+    /** Where the folder of the last file chosen is kept between runs; may be null, and then it
+        is kept for this run only. */
+    void setPropertiesFile (juce::PropertiesFile* properties);
+    static const char* const lastFolderKey;
+
+    /** Writes the current curve to file as text; false (with a notice saying why) when there is
+        none or the file cannot be written, in which case nothing on disk has changed. */
+    bool saveTo (const juce::File& file);
+    /** Writes createGraphPicture() to file as a PNG, just as carefully. */
+    bool savePictureTo (const juce::File& file);
+    /** Shows the curve in file as the held curve; on a bad file a notice says why and the
+        held curve stays as it was. */
+    bool openFrom (const juce::File& file);
+    /** The graph as the user sees it: the grid of the screen's picture with the curves on it. */
+    juce::Image createGraphPicture();
+    /** Where the file choosers start: the last folder a file was saved to or opened from. */
+    juce::File getLastFolder() const;
+
+    bool areResultsValid() const noexcept { return resultsValid; }
+    juce::ImageButton* getFinishButton() const noexcept { return finishButton.get(); }
+    juce::ImageButton* getBackButton() const noexcept { return backButton.get(); }
+    juce::ImageButton* getMeasureButton() const noexcept { return measureButton.get(); }
+    juce::ImageButton* getHoldButton() const noexcept { return holdButton.get(); }
+    juce::ImageButton* getLeftCheckbox() const noexcept { return leftCheckbox.get(); }
+    juce::ImageButton* getBothCheckbox() const noexcept { return bothCheckbox.get(); }
+    juce::ImageButton* getRightCheckbox() const noexcept { return rightCheckbox.get(); }
+    ProgressSlider* getLeftProgress() const noexcept { return leftProgress.get(); }
+    ProgressSlider* getRightProgress() const noexcept { return rightProgress.get(); }
+    ProgressSlider* getBothProgress() const noexcept { return bothProgress.get(); }
+    GraphView* getGraphView() const noexcept { return graphView.get(); }
+    juce::ImageButton* getEqCalculatorButton() const noexcept { return eqCalculatorButton.get(); }
+    SuggestionBanner* getSuggestionBanner() const noexcept { return suggestionBanner.get(); }
+    MeasurementFailureBanner* getFailureBanner() const noexcept { return failureBanner.get(); }
+    juce::ImageButton* getOpenButton() const noexcept { return openButton.get(); }
+    juce::ImageButton* getSaveButton() const noexcept { return saveButton.get(); }
+    juce::ImageButton* getSavePictureButton() const noexcept { return savePictureButton.get(); }
+    GraphNotice* getNotice() const noexcept { return notice.get(); }
+
+    static const char* step6_png;
+    static const int step6_pngSize;
+    static const char* measure_png;
+    static const int measure_pngSize;
+    static const char* measure_over_png;
+    static const int measure_over_pngSize;
+    static const char* measure_down_png;
+    static const int measure_down_pngSize;
+    static const char* holdCurrentButton_png;
+    static const int holdCurrentButton_pngSize;
+    static const char* holdCurrentButtonOver_png;
+    static const int holdCurrentButtonOver_pngSize;
+    static const char* holdCurrentButtonDown_png;
+    static const int holdCurrentButtonDown_pngSize;
+    static const char* checkboxDim_png;
+    static const int checkboxDim_pngSize;
+    static const char* checkboxLit_png;
+    static const int checkboxLit_pngSize;
+    static const char* eqcalcButton_png;
+    static const int eqcalcButton_pngSize;
+    static const char* eqcalcButtonOver_png;
+    static const int eqcalcButtonOver_pngSize;
+    static const char* eqcalcButtonDown_png;
+    static const int eqcalcButtonDown_pngSize;
+    static const char* next_png;
+    static const int next_pngSize;
+    static const char* next_over_png;
+    static const int next_over_pngSize;
+    static const char* next_down_png;
+    static const int next_down_pngSize;
+    static const char* back_png;
+    static const int back_pngSize;
+    static const char* back_over_png;
+    static const int back_over_pngSize;
+    static const char* back_down_png;
+    static const int back_down_pngSize;
+    static const char* openButton_png;
+    static const int openButton_pngSize;
+    static const char* openButtonOver_png;
+    static const int openButtonOver_pngSize;
+    static const char* openButtonDown_png;
+    static const int openButtonDown_pngSize;
+    static const char* saveButton_png;
+    static const int saveButton_pngSize;
+    static const char* saveButtonOver_png;
+    static const int saveButtonOver_pngSize;
+    static const char* saveButtonDown_png;
+    static const int saveButtonDown_pngSize;
+    static const char* savePictureButton_png;
+    static const int savePictureButton_pngSize;
+    static const char* savePictureButtonOver_png;
+    static const int savePictureButtonOver_pngSize;
+    static const char* savePictureButtonDown_png;
+    static const int savePictureButtonDown_pngSize;
+
+    /** The line that says which audio devices the runs use. */
+    AudioRouteLine* getRouteLine() const noexcept { return routeLine.get(); }
+
+private:
+    void updateFileButtons();
+    void chooseFileToSave (bool picture);
+    void chooseFileToOpen();
+    void rememberFolder (const juce::File& folder);
+    juce::String defaultFileName() const;
+    void tell (const juce::String& text, bool isProblem);
+
+    std::unique_ptr<AudioRouteLine> routeLine;
+    bool resultsValid = false;
+    bool measuring = false;
+    std::unique_ptr<juce::ImageButton> finishButton;
+    std::unique_ptr<juce::ImageButton> backButton;
+    std::unique_ptr<juce::ImageButton> measureButton;
+    std::unique_ptr<juce::ImageButton> holdButton;
+    std::unique_ptr<juce::ImageButton> leftCheckbox;
+    std::unique_ptr<juce::ImageButton> bothCheckbox;
+    std::unique_ptr<juce::ImageButton> rightCheckbox;
+    std::unique_ptr<ProgressSlider> leftProgress;
+    std::unique_ptr<ProgressSlider> rightProgress;
+    std::unique_ptr<GraphView> graphView;
+    std::unique_ptr<ProgressSlider> bothProgress;
+    std::unique_ptr<juce::ImageButton> eqCalculatorButton;
+    std::unique_ptr<SuggestionBanner> suggestionBanner;
+    std::unique_ptr<MeasurementFailureBanner> failureBanner;
+    std::unique_ptr<juce::ImageButton> openButton;
+    std::unique_ptr<juce::ImageButton> saveButton;
+    std::unique_ptr<juce::ImageButton> savePictureButton;
+    std::unique_ptr<GraphNotice> notice;
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::Image background;
+
+    // What the current curve's file says about it, taken when its measurement ended.
+    MeasurementFile::Details shownDetails;
+    juce::String deviceDescription { "System default" };
+    juce::PropertiesFile* properties = nullptr;
+    juce::File sessionFolder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepSix)
+};

@@ -1,0 +1,60 @@
+#include "widgets/AudioRouteLine.h"
+
+#include "look/QuarvelSkin.h"
+
+namespace
+{
+const juce::String middleDot (juce::CharPointer_UTF8 ("\xc2\xb7"));
+
+juce::String deviceName (const std::string& name)
+{
+    return name.empty() ? juce::String ("System default") : juce::String::fromUTF8 (name.c_str());
+}
+} // namespace
+
+AudioRouteLine::AudioRouteLine()
+    : juce::Component ("Audio devices")
+{
+    // Text only: the user clicks through it.
+    setInterceptsMouseClicks (false, false);
+    text = describe ({});
+}
+
+AudioRouteLine::~AudioRouteLine() = default;
+
+juce::String AudioRouteLine::describe (const SAudioRoute& route)
+{
+    juce::String line = "Output: " + deviceName (route.outputDevice) + " (" + juce::String (route.leftOutput) + "/"
+                        + juce::String (route.rightOutput) + ") " + middleDot + " Input: "
+                        + deviceName (route.inputDevice) + " (" + juce::String (route.inputChannel) + ")";
+    if (! route.hostApi.empty())
+        line << " " << middleDot << " " << juce::String::fromUTF8 (route.hostApi.c_str());
+    return line;
+}
+
+void AudioRouteLine::setRoute (const SAudioRoute& route)
+{
+    const auto next = describe (route);
+    if (next == text)
+        return;
+    text = next;
+    repaint();
+}
+
+void AudioRouteLine::paint (juce::Graphics& g)
+{
+    // A gold dot leads the line, like the marks of the artwork; the text is set soft and small.
+    auto font = QuarvelSkin::artworkFont (10.5f);
+    const float textWidth = font.getStringWidthFloat (text);
+    const float dot = 5.0f;
+    const float gap = 7.0f;
+    const auto area = getLocalBounds().toFloat();
+    const float left = juce::jmax (0.0f, area.getRight() - textWidth - dot - gap);
+
+    g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artGold));
+    g.fillEllipse (left, area.getCentreY() - dot / 2.0f, dot, dot);
+
+    g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artTextSoft));
+    g.setFont (font);
+    g.drawText (text, area.withLeft (left + dot + gap), juce::Justification::centredLeft, true);
+}
