@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iomanip>
@@ -29,10 +30,26 @@ ReadResult failure (const juce::String& why)
 // Frequencies are printed to 4 decimals: a graph frequency lies within this of its printed value.
 constexpr double frequencyTolerance = 1.0e-4;
 
-// A comment's text must stay on its own '*' line.
+// A comment's text stays on its own '*' line and in plain ASCII, which any program reads in any
+// locale: other characters are escaped as \u and four hex digits (\U and eight beyond U+FFFF),
+// a backslash as "\\", so that "Interface M\u00FCller" still names its device exactly.
 juce::String oneLine (const juce::String& s)
 {
-    return s.replaceCharacters ("\r\n", "  ").trim();
+    const auto text = s.replaceCharacters ("\r\n\t", "   ").trim();
+    juce::String out;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = (juce::uint32) *p;
+        if (c == '\\')
+            out << "\\\\";
+        else if (c >= 0x20 && c < 0x7f)
+            out << juce::String::charToString ((juce::juce_wchar) c);
+        else if (c <= 0xffff)
+            out << "\\u" << juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', 4);
+        else
+            out << "\\U" << juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', 8);
+    }
+    return out;
 }
 
 bool isDigit (char c)
@@ -40,8 +57,10 @@ bool isDigit (char c)
     return c >= '0' && c <= '9';
 }
 
-// A plain decimal number: optional sign, digits with an optional point, optional exponent.
-bool isDecimalNumber (const std::string& t)
+// A plain decimal number: optional sign, digits with an optional decimal separator, optional
+// exponent. The separator is '.', or ',' where the columns are not separated by commas; a comma
+// then needs a digit on each side, so that "20 ,5" is no 0.5.
+bool isDecimalNumber (const std::string& t, bool commaDecimals)
 {
     size_t i = 0;
     const size_t n = t.size();
@@ -50,11 +69,16 @@ bool isDecimalNumber (const std::string& t)
     size_t digits = 0;
     while (i < n && isDigit (t[i]))
         ++i, ++digits;
-    if (i < n && t[i] == '.')
+    if (i < n && (t[i] == '.' || (commaDecimals && t[i] == ',' && digits > 0)))
     {
+        const bool comma = t[i] == ',';
         ++i;
+        size_t fraction = 0;
         while (i < n && isDigit (t[i]))
-            ++i, ++digits;
+            ++i, ++fraction;
+        if (comma && fraction == 0)
+            return false;
+        digits += fraction;
     }
     if (digits == 0)
         return false;
@@ -72,6 +96,18 @@ bool isDecimalNumber (const std::string& t)
     return i == n;
 }
 
+// "1.234,5" or "1,234.5": one of the two groups thousands, and which one cannot be told.
+bool mixesCommaAndPoint (const std::string& t)
+{
+    if (t.find (',') == std::string::npos || t.find ('.') == std::string::npos)
+        return false;
+    return std::any_of (t.begin(), t.end(), isDigit)
+           && std::all_of (t.begin(), t.end(), [] (char c)
+              {
+                  return isDigit (c) || c == '.' || c == ',' || c == '+' || c == '-' || c == 'e' || c == 'E';
+              });
+}
+
 // "nan", "-inf", "Infinity" and their like: written by some programs for a missing value.
 bool isNonFiniteWord (const std::string& t)
 {
@@ -82,12 +118,23 @@ bool isNonFiniteWord (const std::string& t)
     return s == "nan" || s == "inf" || s == "infinity" || s.rfind ("nan(", 0) == 0;
 }
 
-// Columns are separated by blanks, tabs or semicolons; a line without those may use commas (CSV).
-// A decimal comma is then never read as two numbers: "21,5 -3,4" has fields that are no numbers.
-std::vector<std::string> fieldsOf (const std::string& line)
+// One line's fields, and whether a comma in a number is its decimal separator.
+struct Fields
 {
     std::vector<std::string> fields;
+    bool commaDecimals = true;
+};
+
+// Columns are separated by blanks, tabs or semicolons, and a comma inside a number is then its
+// decimal separator ("20,5;-1,2", as spreadsheets in many countries export). A line of one
+// blank-free run with commas and neither tabs nor semicolons is comma-separated values instead,
+// with '.' decimals.
+Fields fieldsOf (const std::string& line)
+{
+    Fields result;
+    auto& fields = result.fields;
     std::string current;
+    bool tabOrSemicolon = false;
     auto flush = [&]
     {
         if (! current.empty())
@@ -96,6 +143,8 @@ std::vector<std::string> fieldsOf (const std::string& line)
     };
     for (char c : line)
     {
+        if (c == '\t' || c == ';')
+            tabOrSemicolon = true;
         if (c == ' ' || c == '\t' || c == '\r' || c == ';' || c == '\f' || c == '\v')
             flush();
         else
@@ -103,8 +152,9 @@ std::vector<std::string> fieldsOf (const std::string& line)
     }
     flush();
 
-    if (fields.size() == 1 && fields[0].find (',') != std::string::npos)
+    if (fields.size() == 1 && ! tabOrSemicolon && fields[0].find (',') != std::string::npos)
     {
+        result.commaDecimals = false;
         const std::string single = fields[0];
         fields.clear();
         for (char c : single)
@@ -123,7 +173,7 @@ std::vector<std::string> fieldsOf (const std::string& line)
             if (f.size() > 1 && f.back() == ',')
                 f.pop_back();
     }
-    return fields;
+    return result;
 }
 
 juce::String quoted (const std::string& field)
@@ -140,26 +190,30 @@ juce::String lineText (int lineNumber)
 }
 
 // Reads one field as a finite number, or says why it is not one.
-bool readNumber (const std::string& field, int lineNumber, double& value, juce::String& error)
+bool readNumber (const std::string& field, bool commaDecimals, int lineNumber, double& value, juce::String& error)
 {
+    const auto refuse = [&] (const char* why)
+    {
+        error = lineText (lineNumber) + " holds " + quoted (field) + ", " + why;
+        return false;
+    };
     if (isNonFiniteWord (field))
-    {
-        error = lineText (lineNumber) + " holds " + quoted (field) + ", which is not a finite number";
-        return false;
-    }
-    if (! isDecimalNumber (field))
-    {
-        error = lineText (lineNumber) + " holds " + quoted (field) + ", which is not a number";
-        return false;
-    }
-    // JUCE reads the digits with the C locale's '.', whatever the user's locale is.
-    juce::CharPointer_ASCII digits (field.c_str());
-    value = juce::CharacterFunctions::readDoubleValue (digits);
-    if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
-    {
-        error = lineText (lineNumber) + " holds " + quoted (field) + ", which is not a finite number";
-        return false;
-    }
+        return refuse ("which is not a finite number");
+    if (commaDecimals && mixesCommaAndPoint (field))
+        return refuse ("which has both a decimal comma and a point");
+    if (! isDecimalNumber (field, commaDecimals))
+        return refuse ("which is not a number");
+
+    // from_chars ignores the locale and takes neither '+' nor ','; it reads the exponent whole,
+    // so "1e4294967297" is out of range rather than a wrapped 1e1.
+    std::string digits = field[0] == '+' ? field.substr (1) : field;
+    std::replace (digits.begin(), digits.end(), ',', '.');
+    double parsed = 0.0;
+    const auto [end, ec] = std::from_chars (digits.data(), digits.data() + digits.size(), parsed);
+    if (ec != std::errc() || end != digits.data() + digits.size() || ! std::isfinite (parsed)
+        || std::abs (parsed) > (double) std::numeric_limits<float>::max())
+        return refuse ("which is out of range");
+    value = parsed;
     return true;
 }
 
@@ -241,29 +295,32 @@ MeasurementFile::ReadResult MeasurementFile::parse (const juce::MemoryBlock& byt
 
     while (pos < size)
     {
+        // A line ends at "\n", "\r\n" or a lone "\r" (old Mac files).
         size_t end = pos;
-        while (end < size && data[end] != '\n')
+        while (end < size && data[end] != '\n' && data[end] != '\r')
             ++end;
         std::string line (data + pos, end - pos);
-        pos = end + 1;
+        pos = end + ((end + 1 < size && data[end] == '\r' && data[end + 1] == '\n') ? 2 : 1);
         ++lineNumber;
 
-        const auto fields = fieldsOf (line);
+        const auto split = fieldsOf (line);
+        const auto& fields = split.fields;
         if (fields.empty() || fields[0][0] == '*' || fields[0][0] == '#')
             continue;
 
         // Before the first pair, a line of words is a header ("Freq(Hz) SPL(dB)").
         const std::string& first = fields[0];
-        if (dataLines == 0 && ! isDecimalNumber (first) && ! isNonFiniteWord (first))
+        if (dataLines == 0 && ! isDecimalNumber (first, split.commaDecimals) && ! isNonFiniteWord (first)
+            && ! mixesCommaAndPoint (first))
             continue;
 
         double frequency = 0.0, level = 0.0;
         juce::String error;
-        if (! readNumber (first, lineNumber, frequency, error))
+        if (! readNumber (first, split.commaDecimals, lineNumber, frequency, error))
             return failure (error);
         if (fields.size() < 2)
             return failure (lineText (lineNumber) + " has only one number where a frequency and a level belong");
-        if (! readNumber (fields[1], lineNumber, level, error))
+        if (! readNumber (fields[1], split.commaDecimals, lineNumber, level, error))
             return failure (error);
 
         if (dataLines > 0 && ! (frequency > lastFrequency))

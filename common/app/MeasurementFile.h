@@ -1,6 +1,7 @@
-// A measured curve as a text file: '*' comment lines that say what was measured, then one
-// "frequency<TAB>level" pair per line from 20 to 500 Hz, '.' as the decimal point, which REW and
-// spreadsheets import. Reading also takes REW's own text exports and other two-column tables.
+// A measured curve as a text file in plain ASCII: '*' comment lines that say what was measured,
+// then one "frequency<TAB>level" pair per line from 20 to 500 Hz, '.' as the decimal point, which
+// REW and spreadsheets import. Reading also takes REW's own text exports and other two-column
+// tables, spreadsheets' decimal commas among them.
 #pragma once
 #include <juce_core/juce_core.h>
 
@@ -48,7 +49,8 @@ public:
     static juce::String number (double value, int decimals);
 
     /** The file's text: the comment lines, then the curve's points from 20 to 500 Hz (points
-        that are not finite are left out). */
+        that are not finite are left out). A comment's characters beyond ASCII are escaped as
+        \uXXXX (\UXXXXXXXX beyond U+FFFF), a backslash as two. */
     static juce::String toText (const Details& details, const Curve& curve);
 
     static ReadResult parse (const juce::MemoryBlock& bytes);

@@ -10,6 +10,7 @@
 #include "widgets/ProgressSlider.h"
 #include "audio/QuarvelAudioEngine.h"
 #include "widgets/SuggestionBanner.h"
+#include "look/QuarvelSkin.h"
 #include "TamselEqKnobMaps.h"
 #include "app/TamselSpeakerApp.h"
 
@@ -20,6 +21,8 @@ using quarvel::picture;
 using quarvel::setButtonImages;
 
 const char* const StepSix::lastFolderKey = "lastFolder";
+const char* const StepSix::replaceButtonText = "Replace";
+const char* const StepSix::keepButtonText = "Cancel";
 
 namespace
 {
@@ -29,6 +32,19 @@ const double dbPerCurveUnit = 20.0;
 juce::String quoted (const juce::String& name)
 {
     return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9c")) + name + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9d"));
+}
+
+const char* const replaceTitle = "Replace the file?";
+
+juce::String extensionFor (bool picture)
+{
+    return picture ? ".png" : ".txt";
+}
+
+// The route line parts its devices with " \xc2\xb7 "; the file's comments are plain ASCII.
+juce::String devicesForFile (const juce::String& description)
+{
+    return description.replace (juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")), "; ");
 }
 
 juce::String speakerWord (int speaker)
@@ -218,6 +234,12 @@ void StepSix::buttonClicked (juce::Button* b)
     {
         graphView->holdCurve();
         shownDetails = {};
+        // The current curve, which the suggestion may be about, becomes the held one; a held
+        // one is replaced by it.
+        if (suggestionOf == SuggestionOf::currentCurve)
+            suggestionOf = SuggestionOf::heldCurve;
+        else
+            dropSuggestion();
         updateFileButtons();
     }
     else if (b == leftCheckbox.get() || b == bothCheckbox.get() || b == rightCheckbox.get())
@@ -259,7 +281,7 @@ void StepSix::beginningAnalysis()
     bothCheckbox->setEnabled (false);
 
     graphView->refresh (false, nullptr, nullptr);
-    suggestionBanner->clear();
+    dropSuggestion();
     failureBanner->clear();
     resultsValid = false;
     shownDetails = {};
@@ -290,6 +312,7 @@ void StepSix::endingAnalysis()
         const auto suggestion = SuggestionBanner::suggestionIn (*results);
         failureBanner->clear();
         suggestionBanner->showSuggestion (suggestion, results->speaker());
+        suggestionOf = SuggestionOf::currentCurve;
         shownDetails.measuredAt = juce::Time::getCurrentTime();
         shownDetails.speaker = speakerWord (results->speaker());
         shownDetails.averagedBlocks = results->averagedBlocks();
@@ -307,8 +330,14 @@ void StepSix::endingAnalysis()
 
 void StepSix::showMeasurementFailure (int resultCode)
 {
-    suggestionBanner->clear();
+    dropSuggestion();
     failureBanner->showFailure (resultCode);
+}
+
+void StepSix::dropSuggestion()
+{
+    suggestionBanner->clear();
+    suggestionOf = SuggestionOf::nothing;
 }
 
 //==============================================================================
@@ -374,25 +403,68 @@ juce::String StepSix::defaultFileName() const
 
 void StepSix::chooseFileToSave (bool picture)
 {
-    const juce::String extension = picture ? ".png" : ".txt";
+    const auto extension = extensionFor (picture);
     chooser = std::make_unique<juce::FileChooser> (picture ? "Save a picture of the graph" : "Save the measurement",
                                                    getLastFolder().getChildFile (defaultFileName() + extension),
                                                    "*" + extension);
-    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                      | juce::FileBrowserComponent::warnAboutOverwriting;
+    // No overwrite warning from the chooser: it would judge the name as typed, before the
+    // extension is added. saveChosenFile asks about the file really written.
+    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
     juce::Component::SafePointer<StepSix> self (this);
-    chooser->launchAsync (flags, [self, picture, extension] (const juce::FileChooser& fc)
+    chooser->launchAsync (flags, [self, picture] (const juce::FileChooser& fc)
     {
-        auto file = fc.getResult();
-        if (self == nullptr || file == juce::File())
-            return; // closed, or the screen is gone
-        if (file.getFileExtension().isEmpty())
-            file = file.withFileExtension (extension);
-        if (picture)
-            self->savePictureTo (file);
-        else
-            self->saveTo (file);
+        const auto file = fc.getResult();
+        if (self != nullptr && file != juce::File())  // else closed, or the screen is gone
+            self->saveChosenFile (file, picture);
     });
+}
+
+void StepSix::saveChosenFile (const juce::File& chosen, bool picture)
+{
+    const auto file = chosen.getFileExtension().isEmpty() ? chosen.withFileExtension (extensionFor (picture)) : chosen;
+    // A folder in the way is refused by the save itself, with its reason.
+    if (file.existsAsFile())
+        askBeforeReplacing (file, picture);
+    else
+        saveWithoutAsking (file, picture);
+}
+
+void StepSix::askBeforeReplacing (const juce::File& file, bool picture)
+{
+    if (replaceQuestion != nullptr)
+        replaceQuestion->exitModalState (0);  // one question at a time: the earlier one is let go
+
+    const auto message = quoted (file.getFileName()) + " already exists in " + quoted (file.getParentDirectory().getFileName())
+                         + ". Replacing it loses what it holds now.";
+    auto* question = new juce::AlertWindow (replaceTitle, message, juce::MessageBoxIconType::NoIcon, this);
+    // The colours of the screen's notes, set before the buttons lay the text out.
+    question->setColour (juce::AlertWindow::backgroundColourId, QuarvelSkin::artworkColour (QuarvelSkin::artGoldTint));
+    question->setColour (juce::AlertWindow::textColourId, QuarvelSkin::artworkColour (QuarvelSkin::artText));
+    question->setColour (juce::AlertWindow::outlineColourId, QuarvelSkin::artworkColour (QuarvelSkin::artGoldLight));
+    question->addButton (replaceButtonText, 1);
+    question->addButton (keepButtonText, 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
+    for (auto* child : question->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            button->setColour (juce::TextButton::buttonColourId, QuarvelSkin::artworkColour (QuarvelSkin::artGoldTint));
+            button->setColour (juce::TextButton::textColourOffId, QuarvelSkin::artworkColour (QuarvelSkin::artText));
+        }
+    replaceQuestion = question;
+
+    juce::Component::SafePointer<StepSix> self (this);
+    question->enterModalState (true, juce::ModalCallbackFunction::create ([self, file, picture] (int answer)
+    {
+        if (self != nullptr && answer == 1)
+            self->saveWithoutAsking (file, picture);
+    }), true);
+}
+
+void StepSix::saveWithoutAsking (const juce::File& file, bool picture)
+{
+    if (picture)
+        savePictureTo (file);
+    else
+        saveTo (file);
 }
 
 void StepSix::chooseFileToOpen()
@@ -430,7 +502,7 @@ bool StepSix::saveTo (const juce::File& file)
 
     auto details = shownDetails;
     details.product = TamselSpeakerApp::applicationName + " " + TamselSpeakerApp::applicationVersion;
-    details.devices = deviceDescription;
+    details.devices = devicesForFile (deviceDescription);
     const auto text = MeasurementFile::toText (details, curve);
 
     const bool existed = file.existsAsFile();
@@ -519,6 +591,8 @@ bool StepSix::openFrom (const juce::File& file)
         v = (float) (v / dbPerCurveUnit);
 
     graphView->setHeldCurve (levels, grid);
+    if (suggestionOf == SuggestionOf::heldCurve)
+        dropSuggestion();
     updateFileButtons();
     tell ("Opened " + quoted (file.getFileName()) + " as the held measurement.", false);
     return true;

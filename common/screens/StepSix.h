@@ -49,6 +49,15 @@ public:
     void setPropertiesFile (juce::PropertiesFile* properties);
     static const char* const lastFolderKey;
 
+    /** What a save chooser's answer leads to: the file gets the extension when none was typed,
+        and a file already there under the name really written is replaced only once the user
+        has agreed to it (getReplaceQuestion() asks). */
+    void saveChosenFile (const juce::File& chosen, bool picture);
+    /** The question put before a save replaces a file, while it is up; else nullptr. */
+    juce::AlertWindow* getReplaceQuestion() const noexcept { return replaceQuestion.getComponent(); }
+    static const char* const replaceButtonText;
+    static const char* const keepButtonText;
+
     /** Writes the current curve to file as text; false (with a notice saying why) when there is
         none or the file cannot be written, in which case nothing on disk has changed. */
     bool saveTo (const juce::File& file);
@@ -142,6 +151,10 @@ public:
 
 private:
     void updateFileButtons();
+    void saveWithoutAsking (const juce::File& file, bool picture);
+    void askBeforeReplacing (const juce::File& file, bool picture);
+    /** The graph no longer draws the measurement the suggestion line speaks of: it goes. */
+    void dropSuggestion();
     void chooseFileToSave (bool picture);
     void chooseFileToOpen();
     void rememberFolder (const juce::File& folder);
@@ -170,6 +183,16 @@ private:
     std::unique_ptr<juce::ImageButton> savePictureButton;
     std::unique_ptr<GraphNotice> notice;
     std::unique_ptr<juce::FileChooser> chooser;
+    juce::Component::SafePointer<juce::AlertWindow> replaceQuestion;
+
+    // Which curve on the graph is the measurement the suggestion line was worked out from.
+    enum class SuggestionOf
+    {
+        nothing,
+        currentCurve,
+        heldCurve
+    };
+    SuggestionOf suggestionOf = SuggestionOf::nothing;
     juce::Image background;
 
     // What the current curve's file says about it, taken when its measurement ended.

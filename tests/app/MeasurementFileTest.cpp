@@ -73,6 +73,19 @@ TEST (MeasurementFile, WritesCommentsThenOnePairPerLineFrom20To500Hz)
                      "250.5000\t-12.500\n"
                      "500.0000\t7.000\n");
 
+    // The comments are plain ASCII whatever the names hold: other characters are escaped.
+    MeasurementFile::Details named;
+    named.product = "VESSIK Quarvel v.1.0.36";
+    named.speaker = "left";
+    named.devices = juce::String (juce::CharPointer_UTF8 ("Output: Interface M\xc3\xbcller (1/2); Input: Mic \\ \xf0\x9f\x8e\xb5 \xe2\x80\x9c" "A\xe2\x80\x9d"));
+    named.suggestion = "80 Hz, Q 6, depth 4";
+    const auto namedText = MeasurementFile::toText (named, c);
+    EXPECT_TRUE (namedText.contains ("\n* Devices: Output: Interface M\\u00FCller (1/2); Input: Mic \\\\ \\U0001F3B5 \\u201CA\\u201D\n"))
+        << namedText;
+    const std::string bytes = namedText.toStdString();
+    for (size_t i = 0; i < bytes.size(); ++i)
+        ASSERT_LT ((unsigned char) bytes[i], 0x80) << "byte " << i;
+
     // Unknown details leave their lines out.
     MeasurementFile::Details bare;
     bare.product = "VESSIK Quarvel v.1.0.36";
@@ -101,11 +114,27 @@ TEST (MeasurementFile, ReadsOurFilesAndRewStyleTables)
         { "CSV, a comma-blank CSV and a semicolon table",
           "freq,level\n30,1\n60,2\n90, 3\n120;4\n240 ;5\n",
           { 30, 60, 90, 120, 240 }, { 1, 2, 3, 4, 5 } },
+        { "A spreadsheet's semicolon table with decimal commas",
+          "Frequenz;Pegel\r\n20,5;-1,2\r\n40;3,25\r\n80,0;-0,5;7,1\r\n160;1\r\n320,25;2,5e1\r\n",
+          { 20.5, 40, 80, 160, 320.25 }, { -1.2, 3.25, -0.5, 1, 25 } },
+        { "Tabs with decimal commas, a semicolon line with a single number column after it",
+          "Hz\tdB\n25,5\t-3,5\n50\t+2,25\n100,125\t0,0\n200\t1\n400;-1,75;\n",
+          { 25.5, 50, 100.125, 200, 400 }, { -3.5, 2.25, 0, 1, -1.75 } },
+        { "Blanks with decimal commas", "30,5 -1,5\n60 2,5\n90 3\n120,75 4,125\n240 5\n",
+          { 30.5, 60, 90, 120.75, 240 }, { -1.5, 2.5, 3, 4.125, 5 } },
+        { "Old Mac line ends: a lone CR, blank lines among them", "* comment\r25 1\r50 2\r\r100 3\r200 4\r400 5\r",
+          { 25, 50, 100, 200, 400 }, { 1, 2, 3, 4, 5 } },
+        { "Exponents, tiny values and long mantissas",
+          "2.5e1 1e-300\n5E+1 -1e2\n1.00000000000000000000000001e2 0.000000000000000000000000000001\n2e2 1e0\n4e2 12345678.5\n",
+          { 25, 50, 100, 200, 400 }, { 1e-300, -100, 1e-30, 1, 12345678.5 } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        // Numbers are read the same in any locale.
+        const auto previous = std::locale::global (std::locale (std::locale::classic(), new CommaDecimals));
         const auto r = parseText (c.text);
+        std::locale::global (previous);
         ASSERT_TRUE (r.ok()) << r.error;
         ASSERT_EQ (r.curve.frequencies.size(), (int) c.frequencies.size());
         for (size_t i = 0; i < c.frequencies.size(); ++i)
@@ -131,11 +160,24 @@ TEST (MeasurementFile, RefusesWhatIsNoCurveWithItsReason)
         { "* only comments\nFreq Level\n\n", "it holds no frequency and level pairs" },
         { ok + "640\n", "line 6 has only one number where a frequency and a level belong" },
         { ok + "640 -\n", "line 6 holds \u201c-\u201d, which is not a number" },
-        { ok + "640 1,5\n", "line 6 holds \u201c1,5\u201d, which is not a number" },
+        { ok + "640 1,5,3\n", "line 6 holds \u201c1,5,3\u201d, which is not a number" },
+        { ok + "640 ,5\n", "line 6 holds \u201c,5\u201d, which is not a number" },
+        // Thousands grouped by the other mark: which one is the decimal cannot be told.
+        { ok + "640;1.234,5\n", "line 6 holds \u201c1.234,5\u201d, which has both a decimal comma and a point" },
+        { ok + "1,234.5 3\n", "line 6 holds \u201c1,234.5\u201d, which has both a decimal comma and a point" },
+        { "1.000,5;3\n", "line 1 holds \u201c1.000,5\u201d, which has both a decimal comma and a point" },
         { "20 1\n30 two\n", "line 2 holds \u201ctwo\u201d, which is not a number" },
         { "20 1\n40 2\n80 NaN\n", "line 3 holds \u201cNaN\u201d, which is not a finite number" },
         { "20 1\n40 -inf\n", "line 2 holds \u201c-inf\u201d, which is not a finite number" },
-        { "20 1\n40 1e999\n", "line 2 holds \u201c1e999\u201d, which is not a finite number" },
+        // Exponents are read whole: 1e4294967297 is no 1e1 wrapped round an int.
+        { "20 1\n40 1e999\n", "line 2 holds \u201c1e999\u201d, which is out of range" },
+        { "20 1e4294967297\n", "line 1 holds \u201c1e4294967297\u201d, which is out of range" },
+        { "20 1\n4e4294967297 1\n", "line 2 holds \u201c4e4294967297\u201d, which is out of range" },
+        { "20 1\n40 1e-4294967297\n", "line 2 holds \u201c1e-4294967297\u201d, which is out of range" },
+        { "20 1\n40 1e39\n", "line 2 holds \u201c1e39\u201d, which is out of range" },
+        { "20 1\r40 2\r40 3\r", "the frequency on line 3 is not above the one before it" },
+        { "20 1\r\n40 2\r\n40 3\r\n", "the frequency on line 3 is not above the one before it" },
+        { "20 1\r\r40 2\n\r40 3\n", "the frequency on line 5 is not above the one before it" },
         { "20 1\n40 2\n40 3\n", "the frequency on line 3 is not above the one before it" },
         { "20 1\n80 2\n40 3\n", "the frequency on line 3 is not above the one before it" },
         { "10 1\n20 2\n40 3\n80 4\n600 5\n700 6\n", "it has fewer than 5 points between 20 and 500 Hz" },

@@ -11,7 +11,9 @@
 #include "widgets/GraphView.h"
 #include "audio/QuarvelAudioEngine.h"
 #include "SkipOrFail.h"
+#include "ScreenTestSupport.h"
 #include "screens/StepSix.h"
+#include "widgets/SuggestionBanner.h"
 
 namespace
 {
@@ -96,4 +98,25 @@ TEST_F (StepSixFilesAudio, SavedMeasurementSaysWhatWasMeasuredAndHoldsTheShownCu
         EXPECT_NEAR (fields[1].getDoubleValue(), record->getFFTValue ((unsigned int) i) * 20.0, 0.0005);
     }
     EXPECT_EQ (lines.size(), line + 1) << "the last line ends with a line break too";
+
+    // The suggestion line speaks of this measurement: it stays while the graph draws it, as the
+    // current curve or as the held one, and goes once an opened file has taken its place.
+    auto* banner = screen.getSuggestionBanner();
+    const auto sentence = banner->getText();
+    ASSERT_TRUE (banner->isVisible());
+    ASSERT_TRUE (sentence.startsWith ("Suggested for the left speaker: ")) << sentence;
+
+    ASSERT_TRUE (screen.openFrom (temp.getFile()));
+    EXPECT_TRUE (banner->isVisible()) << "opened beside it, the measurement is still the current curve";
+    EXPECT_EQ (banner->getText(), sentence);
+
+    quarveltest::click (screen.getHoldButton());
+    ASSERT_TRUE (screen.getGraphView()->shouldDrawCurve (GraphView::HeldCurve));
+    ASSERT_FALSE (screen.getGraphView()->shouldDrawCurve (GraphView::CurrentCurve));
+    EXPECT_TRUE (banner->isVisible()) << "held, the measurement is still drawn";
+    EXPECT_EQ (banner->getText(), sentence);
+
+    ASSERT_TRUE (screen.openFrom (temp.getFile()));
+    EXPECT_FALSE (banner->isVisible()) << "the opened file replaced the held measurement";
+    EXPECT_TRUE (banner->getText().isEmpty());
 }

@@ -13,6 +13,7 @@
  #include <unistd.h>
 #endif
 
+#include "widgets/AudioRouteLine.h"
 #include "widgets/GraphNotice.h"
 #include "widgets/GraphView.h"
 #include "app/MeasurementFile.h"
@@ -30,13 +31,13 @@ const auto& measuredFreqs()
     return QuarvelAudioEngine::getInstance()->getMeasuredFreqs();
 }
 
-/** Shows a current curve as a measurement would: a wavy response, relative to its band mean. */
+/** Shows a current curve as a measurement would: a wavy response. Its 40-280 Hz mean is not
+    0 dB, so that opening it again shows the shift to the band mean. */
 void showCurve (GraphView* graph, double phase = 0.0)
 {
     juce::Array<float> db;
     for (int i = 0; i < measuredFreqs().size(); ++i)
-        db.add ((float) (7.0 * std::sin (i / 9.0 + phase) + 0.013 * i));
-    MeasurementFile::levelToBandMean (db, measuredFreqs());
+        db.add ((float) (4.0 + 7.0 * std::sin (i / 9.0 + phase) + 0.013 * i));
 
     SpeakerSetting record;
     std::vector<float> values;
@@ -68,6 +69,42 @@ bool sameValues (const juce::Array<float>& a, const juce::Array<float>& b)
 juce::String utf8 (const char* s)
 {
     return juce::String (juce::CharPointer_UTF8 (s));
+}
+
+/** The mean in dB of the values (dB / 20) above 40 Hz up to and including the first graph
+    frequency past 280 Hz; the graph's frequencies are 44100 / 16384 Hz apart. */
+double bandMeanDb (const juce::Array<float>& values, const juce::Array<float>& freqs)
+{
+    const double spacing = 44100.0 / 16384.0;
+    double sum = 0.0;
+    int count = 0;
+    for (int i = 0; i < values.size(); ++i)
+        if (freqs[i] > 40.0f && freqs[i] < 280.0 + spacing)
+        {
+            sum += values[i] * 20.0;
+            ++count;
+        }
+    return sum / count;
+}
+
+/** The dialog's button that reads text, or nullptr. */
+juce::Button* buttonOf (juce::Component* dialog, const juce::String& text)
+{
+    for (auto* child : dialog->getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+    return nullptr;
+}
+
+bool allAscii (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() == 0)
+        return false;
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        if ((unsigned char) bytes[i] >= 0x80)
+            return false;
+    return true;
 }
 
 #if defined (__linux__)
@@ -121,15 +158,20 @@ protected:
 TEST_F (StepSixFiles, SavedCurveOpensAgainAsTheHeldCurve)
 {
     showCurve (graph);
-    screen.setDeviceDescription ("USB Audio CODEC in, USB Audio CODEC out");
+    SAudioRoute route;
+    route.outputDevice = route.inputDevice = "Interface M\xc3\xbcller";
+    screen.setDeviceDescription (AudioRouteLine::describe (route));
     const auto file = folder.getChildFile ("today.txt");
     ASSERT_TRUE (screen.saveTo (file));
     EXPECT_EQ (noticeText(), utf8 ("Saved the measurement as \xe2\x80\x9ctoday.txt\xe2\x80\x9d."));
     EXPECT_FALSE (screen.getNotice()->isProblem());
 
+    // Plain ASCII, which any program reads in any locale; the device's name survives escaped.
+    EXPECT_TRUE (allAscii (file));
     const auto lines = juce::StringArray::fromLines (file.loadFileAsString());
     EXPECT_EQ (lines[0], "* VESSIK Quarvel v.1.0.36 measurement");
-    EXPECT_TRUE (lines.contains ("* Devices: USB Audio CODEC in, USB Audio CODEC out"));
+    EXPECT_TRUE (lines.contains ("* Devices: Output: Interface M\\u00FCller (1/2); Input: Interface M\\u00FCller (1)"))
+        << lines.joinIntoString ("\n");
     int pairs = 0;
     for (const auto& line : lines)
         if (line.isNotEmpty() && ! line.startsWith ("*"))
@@ -147,13 +189,17 @@ TEST_F (StepSixFiles, SavedCurveOpensAgainAsTheHeldCurve)
     const auto& held = graph->getCurveData (GraphView::HeldCurve);
     const auto& freqs = graph->getFrequencies();
     ASSERT_EQ (held.size(), current.size());
+    // The curve comes back moved to its band mean, as every opened file is.
+    const double mean = bandMeanDb (current, freqs);
+    ASSERT_GT (std::abs (mean), 2.0) << "the fixture must show the shift";
     int compared = 0;
     for (int i = 0; i < held.size(); ++i)
     {
         if (freqs[i] < 20.0f || freqs[i] > 500.0f)
             continue;
-        // Printed to 0.001 dB; the curve's values are dB / 20.
-        EXPECT_NEAR (held[i] * 20.0f, current[i] * 20.0f, 0.0006f) << freqs[i] << " Hz";
+        // Printed to 0.001 dB, which the mean of the printed values also is off by at most;
+        // the curve's values are dB / 20.
+        EXPECT_NEAR (held[i] * 20.0, current[i] * 20.0 - mean, 0.0011) << freqs[i] << " Hz";
         ++compared;
     }
     EXPECT_EQ (compared, 178);
@@ -243,6 +289,61 @@ TEST_F (StepSixFiles, BadFilesAreRefusedWithTheirReasonAndTheHeldCurveStays)
     EXPECT_EQ (noticeText(), utf8 ("Could not open \xe2\x80\x9cpipe\xe2\x80\x9d: it is not a text file."));
     EXPECT_TRUE (sameValues (graph->getCurveData (GraphView::HeldCurve), heldBefore));
    #endif
+}
+
+TEST_F (StepSixFiles, SaveAsksBeforeReplacingTheFileItReallyWrites)
+{
+    showCurve (graph);
+    struct Case
+    {
+        const char* typed;
+        const char* written;  // the name with the extension the chooser's answer lacked
+        bool picture;
+    };
+    const Case cases[] = {
+        { "lounge", "lounge.txt", false },
+        { "lounge", "lounge.png", true },
+        { "den.txt", "den.txt", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.written);
+        const auto written = folder.getChildFile (c.written);
+        ASSERT_TRUE (written.replaceWithText ("last week's\n", false, false, "\n"));
+        const auto savedNotice = utf8 (c.picture ? "Saved a picture of the graph as \xe2\x80\x9c" : "Saved the measurement as \xe2\x80\x9c")
+                                 + c.written + utf8 ("\xe2\x80\x9d.");
+
+        // Cancel keeps the file there as it was, and nothing says "Saved".
+        screen.getNotice()->dismiss();
+        screen.saveChosenFile (folder.getChildFile (c.typed), c.picture);
+        auto* question = screen.getReplaceQuestion();
+        ASSERT_NE (question, nullptr) << "a file already there is replaced only when the user agrees";
+        EXPECT_TRUE (question->getDescription().contains (utf8 ("\xe2\x80\x9c") + c.written + utf8 ("\xe2\x80\x9d already exists")))
+            << question->getDescription();
+        EXPECT_EQ (written.loadFileAsString(), "last week's\n");
+        ASSERT_NE (buttonOf (question, StepSix::keepButtonText), nullptr);
+        click (buttonOf (question, StepSix::keepButtonText));
+        EXPECT_EQ (screen.getReplaceQuestion(), nullptr);
+        EXPECT_EQ (written.loadFileAsString(), "last week's\n");
+        EXPECT_TRUE (noticeText().isEmpty()) << noticeText();
+
+        // Replace writes it.
+        screen.saveChosenFile (folder.getChildFile (c.typed), c.picture);
+        question = screen.getReplaceQuestion();
+        ASSERT_NE (question, nullptr);
+        ASSERT_NE (buttonOf (question, StepSix::replaceButtonText), nullptr);
+        click (buttonOf (question, StepSix::replaceButtonText));
+        EXPECT_EQ (screen.getReplaceQuestion(), nullptr);
+        EXPECT_EQ (noticeText(), savedNotice);
+        EXPECT_NE (written.loadFileAsString(), "last week's\n");
+        EXPECT_TRUE (written.deleteFile());
+    }
+
+    // A name nothing has is saved at once, with its extension.
+    screen.saveChosenFile (folder.getChildFile ("porch"), false);
+    EXPECT_EQ (screen.getReplaceQuestion(), nullptr);
+    EXPECT_EQ (noticeText(), utf8 ("Saved the measurement as \xe2\x80\x9cporch.txt\xe2\x80\x9d."));
+    EXPECT_EQ (filesIn (folder), juce::StringArray ("porch.txt"));
 }
 
 #if defined (__linux__) || defined (__APPLE__)
