@@ -171,9 +171,9 @@ TEST (MeasurementFile, RefusesWhatIsNoCurveWithItsReason)
         { "20 1\n40 -inf\n", "line 2 holds \u201c-inf\u201d, which is not a finite number" },
         // Exponents are read whole: 1e4294967297 is no 1e1 wrapped round an int.
         { "20 1\n40 1e999\n", "line 2 holds \u201c1e999\u201d, which is out of range" },
-        { "20 1e4294967297\n", "line 1 holds \u201c1e4294967297\u201d, which is out of range" },
-        { "20 1\n4e4294967297 1\n", "line 2 holds \u201c4e4294967297\u201d, which is out of range" },
-        { "20 1\n40 1e-4294967297\n", "line 2 holds \u201c1e-4294967297\u201d, which is out of range" },
+        { "20 1e4294967297\n" + ok.substr (5), "line 1 holds \u201c1e4294967297\u201d, which is out of range" },
+        { ok + "4e4294967297 1\n", "line 6 holds \u201c4e4294967297\u201d, which is out of range" },
+        { ok + "640 1e-4294967297\n", "line 6 holds \u201c1e-4294967297\u201d, which is out of range" },
         { "20 1\n40 1e39\n", "line 2 holds \u201c1e39\u201d, which is out of range" },
         { "20 1\r40 2\r40 3\r", "the frequency on line 3 is not above the one before it" },
         { "20 1\r\n40 2\r\n40 3\r\n", "the frequency on line 3 is not above the one before it" },

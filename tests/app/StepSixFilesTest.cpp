@@ -316,11 +316,12 @@ TEST_F (StepSixFiles, SaveAsksBeforeReplacingTheFileItReallyWrites)
         // Cancel keeps the file there as it was, and nothing says "Saved".
         screen.getNotice()->dismiss();
         screen.saveChosenFile (folder.getChildFile (c.typed), c.picture);
+        EXPECT_EQ (written.loadFileAsString(), "last week's\n") << "replaced without asking";
+        EXPECT_NE (noticeText(), savedNotice);
         auto* question = screen.getReplaceQuestion();
         ASSERT_NE (question, nullptr) << "a file already there is replaced only when the user agrees";
         EXPECT_TRUE (question->getDescription().contains (utf8 ("\xe2\x80\x9c") + c.written + utf8 ("\xe2\x80\x9d already exists")))
             << question->getDescription();
-        EXPECT_EQ (written.loadFileAsString(), "last week's\n");
         ASSERT_NE (buttonOf (question, StepSix::keepButtonText), nullptr);
         click (buttonOf (question, StepSix::keepButtonText));
         EXPECT_EQ (screen.getReplaceQuestion(), nullptr);
