@@ -41,7 +41,7 @@ juce::String extensionFor (bool picture)
     return picture ? ".png" : ".txt";
 }
 
-// The route line parts its devices with " \xc2\xb7 "; the file's comments are plain ASCII.
+// The route line parts its devices with a middle dot; the file's comments are plain ASCII.
 juce::String devicesForFile (const juce::String& description)
 {
     return description.replace (juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")), "; ");
