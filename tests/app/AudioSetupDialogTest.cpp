@@ -188,12 +188,13 @@ TEST_F(SlowListingTest, TheDialogSaysItIsStillLookingAndTheListsCome)
         << dialog.getStatusText();
     EXPECT_FALSE(dialog.getTestButton()->isEnabled());
 
-    EXPECT_TRUE(quarveltest::pumpUntil([&] { return dialog.getStatusText() != stillLooking; },
+    // The Test button comes on when the listing is over, whichever way.
+    EXPECT_TRUE(quarveltest::pumpUntil([&] { return dialog.getTestButton()->isEnabled(); },
                                        AudioWorkerRequest::kListBoundMs + 5000));
     const auto tookMs = juce::Time::getMillisecondCounter() - started;
     EXPECT_GT(tookMs, 6000u) << "the listing was not slowed down";
     EXPECT_TRUE(dialog.hasDeviceList()) << "the listing was cut short: " << dialog.getStatusText();
-    EXPECT_TRUE(dialog.getTestButton()->isEnabled());
+    EXPECT_NE(dialog.getStatusText(), stillLooking);
     EXPECT_TRUE(runningWorkers().empty());
 }
 

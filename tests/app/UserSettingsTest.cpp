@@ -370,11 +370,11 @@ TEST_F(UserSettingsTest, AFallbackLastsOneRunAndTheFileKeepsTheChoice)
                                    UserSettings::kInputDeviceKey,  UserSettings::kInputChannelKey };
     auto keysOnDisk = [&] {
         UserSettings reread(file);
-        juce::StringPairArray values;
+        juce::StringArray values;
         for (const auto& key : keys)
-            values.set(key, reread.getPropertiesFile()->containsKey(key) ? reread.getPropertiesFile()->getValue(key)
-                                                                         : juce::String("(none)"));
-        return values;
+            values.add(key + "=" + (reread.getPropertiesFile()->containsKey(key) ? reread.getPropertiesFile()->getValue(key)
+                                                                                : juce::String("(none)")));
+        return values.joinIntoString("\n");
     };
     // One start: the settings of that run, the machine, and the devices its check found.
     auto start = [&](const CAudioDeviceList& devices) {
