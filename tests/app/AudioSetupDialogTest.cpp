@@ -1,14 +1,9 @@
 // The audio set-up dialog without a sound system: what its lists offer for the devices given,
-// how the channel choices follow the devices, and what OK hands over.
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
-#include <string>
-
+// how the channel choices follow the devices, what OK hands over, and how a slow listing is waited for.
 #include <gtest/gtest.h>
 
 #include "screens/AudioSetupDialog.h"
+#include "EngineTestSupport.h"
 #include "FaultTestSupport.h"
 #include "MessageLoop.h"
 #include "ScreenTestSupport.h"
@@ -41,35 +36,11 @@ juce::StringArray itemsOf(const juce::ComboBox* box)
     return items;
 }
 
-// The audio workers this process has started and that still run.
-std::vector<pid_t> runningWorkers()
-{
-    std::vector<pid_t> workers;
-    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
-    {
-        const auto pid = entry.getFile().getFileName().getIntValue();
-        if (pid <= 0 || quarveltest::processGone(pid))
-            continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string all;
-        std::getline(stat, all);
-        const auto close = all.rfind(')');
-        if (close == std::string::npos || std::atoi(all.c_str() + close + 4) != getpid())
-            continue;
-        // (Its size reads as 0, so it is read as a stream; arguments end in NULs.)
-        std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
-        const std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-        if (command.find(AudioWorkerRequest::kOption) != std::string::npos)
-            workers.push_back(pid);
-    }
-    return workers;
-}
-
 const juce::String stillLooking = juce::String("Still looking for audio devices")
                                   + juce::String(juce::CharPointer_UTF8("\xe2\x80\xa6"));
 
 // The dialog with its own listing worker, against no sound server, the listing slowed down.
-class SlowListingTest : public ::testing::Test
+class AudioSetupDialogSlowListingTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -176,7 +147,7 @@ TEST(AudioSetupDialogTest, ADeviceThatIsGoneFallsBackAndIsNamed)
 // A device that is slow to open keeps the listing waiting well past a run's few seconds of
 // margin: the dialog says it is still looking (only after a moment, so a quick listing shows
 // nothing) and the lists still come.
-TEST_F(SlowListingTest, TheDialogSaysItIsStillLookingAndTheListsCome)
+TEST_F(AudioSetupDialogSlowListingTest, TheDialogSaysItIsStillLookingAndTheListsCome)
 {
     AudioSetupDialog dialog({}, {});
     const auto started = juce::Time::getMillisecondCounter();
@@ -195,11 +166,11 @@ TEST_F(SlowListingTest, TheDialogSaysItIsStillLookingAndTheListsCome)
     EXPECT_GT(tookMs, 6000u) << "the listing was not slowed down";
     EXPECT_TRUE(dialog.hasDeviceList()) << "the listing was cut short: " << dialog.getStatusText();
     EXPECT_NE(dialog.getStatusText(), stillLooking);
-    EXPECT_TRUE(runningWorkers().empty());
+    EXPECT_TRUE(quarveltest::audioWorkerChildren().empty());
 }
 
 // Cancel while the lists are awaited closes the dialog at once and leaves no worker behind.
-TEST_F(SlowListingTest, CancelEndsTheWaitAndItsWorker)
+TEST_F(AudioSetupDialogSlowListingTest, CancelEndsTheWaitAndItsWorker)
 {
     juce::DialogWindow window("Audio set-up", juce::Colours::white, true, false);
     auto* dialog = new AudioSetupDialog({}, {});
@@ -207,7 +178,7 @@ TEST_F(SlowListingTest, CancelEndsTheWaitAndItsWorker)
     window.enterModalState(false);
 
     ASSERT_TRUE(quarveltest::pumpUntil([&] { return dialog->getStatusText() == stillLooking; }, 3000));
-    const auto workers = runningWorkers();
+    const auto workers = quarveltest::audioWorkerChildren();
     ASSERT_EQ(workers.size(), 1u);
 
     const auto pressed = juce::Time::getMillisecondCounter();
@@ -215,5 +186,5 @@ TEST_F(SlowListingTest, CancelEndsTheWaitAndItsWorker)
     EXPECT_TRUE(quarveltest::pumpUntil([&] { return ! window.isCurrentlyModal(); }, 3000)) << "Cancel did not close it";
     EXPECT_LT(juce::Time::getMillisecondCounter() - pressed, 3000u);
     EXPECT_TRUE(quarveltest::processGone(workers[0]));
-    EXPECT_TRUE(runningWorkers().empty());
+    EXPECT_TRUE(quarveltest::audioWorkerChildren().empty());
 }
