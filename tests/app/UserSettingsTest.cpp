@@ -50,8 +50,10 @@ protected:
         folder.deleteRecursively();
     }
 
+    // A name of this test's own: tests run side by side would otherwise pick the same free
+    // name and delete each other's files.
     juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("quarvel-settings", "", false);
+                            .getChildFile("quarvel-settings-" + juce::Uuid().toString());
     juce::File file = folder.getChildFile("VESSIK Quarvel.settings");
 };
 } // namespace
