@@ -170,3 +170,38 @@ const CAudioDeviceList::Device* CAudioDeviceList::FindDevice(const std::vector<D
             return &d;
     return nullptr;
 }
+
+std::string CAudioDeviceList::WithoutCardNumber(const std::string& name)
+{
+    // PortAudio's ALSA names end in " (hw:<card>,<device>)".
+    const std::string marker = " (hw:";
+    const auto at = name.rfind(marker);
+    if (at == std::string::npos || name.back() != ')')
+        return name;
+    const std::string numbers = name.substr(at + marker.size(), name.size() - 1 - at - marker.size());
+    const auto comma = numbers.find(',');
+    const auto isNumber = [](const std::string& s) {
+        return !s.empty() && s.size() <= 4 && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (comma == std::string::npos || !isNumber(numbers.substr(0, comma)) || !isNumber(numbers.substr(comma + 1)))
+        return name;
+    return name.substr(0, at);
+}
+
+const CAudioDeviceList::Device* CAudioDeviceList::FindRenumbered(const std::vector<Device>& devices,
+                                                                 const std::string& name)
+{
+    const std::string bare = WithoutCardNumber(name);
+    if (bare == name)
+        return nullptr;
+    const Device* found = nullptr;
+    for (const auto& d : devices)
+    {
+        if (WithoutCardNumber(d.name) != bare || d.name == bare)
+            continue;
+        if (found != nullptr)
+            return nullptr;
+        found = &d;
+    }
+    return found;
+}

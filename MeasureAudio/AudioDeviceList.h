@@ -45,6 +45,13 @@ public:
     // there is none.
     static const Device* FindDevice(const std::vector<Device>& devices, const std::string& name,
                                     const std::string& defaultName);
+    // A name without ALSA's card and device numbers (" (hw:2,0)" at its end), which change when
+    // cards are plugged in another order; any other name as it is.
+    static std::string WithoutCardNumber(const std::string& name);
+    // For a name with card numbers that the list no longer holds: the one device that is the same
+    // but for its numbers. nullptr if there is none, or several (two interfaces of one make,
+    // which their names cannot tell apart).
+    static const Device* FindRenumbered(const std::vector<Device>& devices, const std::string& name);
 
     // A device name as lists and routes carry it: tabs and line breaks, which no line could
     // hold, become spaces.

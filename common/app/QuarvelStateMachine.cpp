@@ -317,19 +317,20 @@ void QuarvelStateMachine::checkSavedDevices(const CAudioDeviceList& devices)
 {
     if (settings == nullptr)
         return;
-    const juce::String notice = settings->reconcile(devices);
-    if (notice.isEmpty())
+    const auto checked = settings->reconcile(devices);
+    for (const auto& line : checked.renamed)
+        juce::Logger::writeToLog("Audio set-up: " + line);
+    // For this run only: the file keeps the user's choice for when the devices are back.
+    applyAudioRoute(checked.route);
+    if (checked.notice.isEmpty())
         return;
-    juce::Logger::writeToLog("Audio set-up: " + notice);
-    audioNotice = notice;
-    applyAudioRoute(settings->getAudioRoute());
+    juce::Logger::writeToLog("Audio set-up: " + checked.notice);
+    audioNotice = checked.notice;
     getStepFour()->getNotice()->show(audioNotice);
 }
 
 void QuarvelStateMachine::applyAudioRoute(const SAudioRoute& route)
 {
-    if (settings != nullptr)
-        settings->setAudioRoute(route);
     QuarvelAudioEngine::getInstance()->setAudioRoute(route);
     if (stepFive != nullptr)
         stepFive->getRouteLine()->setRoute(route);
@@ -345,6 +346,9 @@ void QuarvelStateMachine::openAudioSetup()
     AudioSetupDialog::show(getStepFour(), QuarvelAudioEngine::getInstance()->getAudioRoute(),
                            [this](const SAudioRoute& route) {
                                juce::Logger::writeToLog("Audio set-up: " + AudioRouteLine::describe(route));
+                               // Only the user's own choice is remembered.
+                               if (settings != nullptr)
+                                   settings->setAudioRoute(route);
                                applyAudioRoute(route);
                                // The user has chosen: an old notice about a device that was gone is done with.
                                audioNotice.clear();

@@ -72,11 +72,13 @@ public:
 
     /** Where the audio route is remembered (it must outlive the machine; nullptr: nowhere). The
         saved route goes to the engine at once; one that names devices is checked against the
-        devices there are, off the message thread, and falls back where they are gone. */
+        devices there are, off the message thread, and falls back for this run where they are
+        gone. The file changes only when the user chooses in the audio set-up. */
     void setUserSettings(UserSettings* userSettings);
     UserSettings* getUserSettings() const { return settings; }
 
-    /** Uses a route from now on: the engine's runs, the screens' device line, the settings. */
+    /** Uses a route from now on: the engine's runs and the screens' device line (the settings
+        file is not touched). */
     void applyAudioRoute(const SAudioRoute& route);
     /** Compares the saved route with these devices (what the start-up check does with its lists). */
     void checkSavedDevices(const CAudioDeviceList& devices);

@@ -166,22 +166,40 @@ void UserSettings::setAudioRoute (const SAudioRoute& route)
     properties->setValue (kInputChannelKey, route.inputChannel);
 }
 
-juce::String UserSettings::reconcile (const CAudioDeviceList& devices)
+UserSettings::Reconciled UserSettings::reconcile (const CAudioDeviceList& devices) const
 {
-    SAudioRoute route = getAudioRoute();
+    Reconciled result;
+    SAudioRoute& route = result.route;
+    route = getAudioRoute();
     if (route.IsDefault())
-        return {};
+        return result;
 
     const auto* host = devices.FindHostApi (route.hostApi);
     if (host == nullptr && route.hostApi.empty())
-        return {}; // no default sound system to compare with: the runs will tell
+        return result; // no default sound system to compare with: the runs will tell
     if (host == nullptr)
     {
-        const auto notice = "The saved sound system " + inQuotes (route.hostApi)
-                            + " is not available; using the system default devices.";
-        setAudioRoute ({});
-        return notice;
+        result.notice = "The saved sound system " + inQuotes (route.hostApi)
+                        + " is not available; using the system default devices.";
+        route = {};
+        return result;
     }
+
+    // ALSA numbers its cards in the order they appear: the same interface may come back as
+    // "(hw:1,0)" instead of "(hw:2,0)". An exact name always wins.
+    auto findAgain = [&result] (const std::vector<CAudioDeviceList::Device>& list, std::string& name)
+    {
+        if (name.empty() || CAudioDeviceList::FindDevice (list, name, {}) != nullptr)
+            return;
+        if (const auto* device = CAudioDeviceList::FindRenumbered (list, name))
+        {
+            result.renamed.addIfNotAlreadyThere ("The saved audio device " + inQuotes (name) + " is now called "
+                                                 + inQuotes (device->name) + "; using it.");
+            name = device->name;
+        }
+    };
+    findAgain (host->outputs, route.outputDevice);
+    findAgain (host->inputs, route.inputDevice);
 
     juce::StringArray missing;
     bool channelsChanged = false;
@@ -215,14 +233,12 @@ juce::String UserSettings::reconcile (const CAudioDeviceList& devices)
         route.inputChannel = 1;
     }
 
-    if (missing.isEmpty() && ! channelsChanged)
-        return {};
-
-    setAudioRoute (route);
     if (missing.size() == 1)
-        return "The saved audio device " + missing[0] + " is not available; using the system default.";
-    if (missing.size() == 2)
-        return "The saved audio devices " + missing[0] + " and " + missing[1]
-               + " are not available; using the system defaults.";
-    return "The saved channels are not available on these devices; using the default channels.";
+        result.notice = "The saved audio device " + missing[0] + " is not available; using the system default.";
+    else if (missing.size() == 2)
+        result.notice = "The saved audio devices " + missing[0] + " and " + missing[1]
+                        + " are not available; using the system defaults.";
+    else if (channelsChanged)
+        result.notice = "The saved channels are not available on these devices; using the default channels.";
+    return result;
 }

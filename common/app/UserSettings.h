@@ -43,10 +43,20 @@ public:
     /** Remembers a route (a default route removes the keys). */
     void setAudioRoute(const SAudioRoute& route);
 
+    /** What the saved route comes to on the devices there are. */
+    struct Reconciled
+    {
+        SAudioRoute route;         // what this run uses
+        juce::String notice;       // one line for the user on what fell back; empty when nothing did
+        juce::StringArray renamed; // log lines: saved devices found again under new card numbers
+    };
+
     /** Compares the saved route with the devices there are. A host API or device that is gone,
-        or a channel the device does not have, falls back to the default and is saved so; the
-        answer is the one-line notice for the user, empty when nothing had to change. */
-    juce::String reconcile(const CAudioDeviceList& devices);
+        or a channel the device does not have, falls back to the default; a device whose ALSA card
+        numbers changed is used under its new name. All of it for this run only: the file keeps
+        the user's choice until the user chooses again, so a device that is back next time is
+        used again. */
+    Reconciled reconcile(const CAudioDeviceList& devices) const;
 
 private:
     void open(const juce::File& file, const juce::PropertiesFile::Options& options);

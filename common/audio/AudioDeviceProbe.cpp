@@ -5,8 +5,6 @@
 
 namespace
 {
-// Listing starts the library and asks every host: well under a second, even with JACK.
-constexpr int kListBudgetMs = 1;
 constexpr int kLevelCheckMs = 1000;
 // The worker is killed within one poll of being asked to stop.
 constexpr int kStopWaitMs = 4000;
@@ -26,8 +24,7 @@ AudioDeviceProbe::~AudioDeviceProbe()
 AudioWorkerRequest AudioDeviceProbe::listRequest()
 {
     AudioWorkerRequest r;
-    r.task = AudioWorkerRequest::Task::ListDevices;
-    r.durationMs = kListBudgetMs;
+    r.task = AudioWorkerRequest::Task::ListDevices; // bounded by AudioWorkerRequest::kListBoundMs
     r.playOnly = true;
     r.blocks = 1;
     return r;
@@ -48,6 +45,19 @@ AudioWorkerRequest AudioDeviceProbe::levelRequest(const SAudioRoute& route)
 bool AudioDeviceProbe::isBusy() const
 {
     return busy;
+}
+
+void AudioDeviceProbe::stop()
+{
+    stopThread(kStopWaitMs);
+    // A reply the thread handed over just before it stopped is not delivered either.
+    cancelPendingUpdate();
+    {
+        const juce::ScopedLock sl(lock);
+        reply = {};
+    }
+    onDone = nullptr;
+    busy = false;
 }
 
 bool AudioDeviceProbe::start(const AudioWorkerRequest& next, Done done)

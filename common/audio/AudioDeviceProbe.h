@@ -24,6 +24,8 @@ public:
         runs. */
     bool start(const AudioWorkerRequest& request, Done onDone);
     bool isBusy() const;
+    /** Stops a request that still runs: its worker is killed at once, its reply never delivered. */
+    void stop();
 
     /** The device lists. */
     static AudioWorkerRequest listRequest();

@@ -175,7 +175,8 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
     std::signal(SIGPIPE, SIG_DFL);
     AudioWorkerReplyWriter writer(kReplyFd);
 
-    // Test-only faults: a worker that dies, hangs, or computes past its bound.
+    // Test-only faults: a worker that dies, hangs, computes past its bound, or lists its devices
+    // as slowly as a device that takes seconds to open (longer than a run's margin, idle).
     if (quarvel::faultSwitchOn("worker-aborts"))
         std::abort();
     if (quarvel::faultSwitchOn("worker-hangs"))
@@ -189,6 +190,9 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
             for (int i = 0; i < 100000; ++i)
                 sink = sink + 1.0;
     }
+
+    if (quarvel::faultSwitchOn("worker-lists-slowly") && request.task == AudioWorkerRequest::Task::ListDevices)
+        juce::Thread::sleep(7000);
 
     std::unique_ptr<CMeasureAudio> driver;
     const auto reply = callDriver(

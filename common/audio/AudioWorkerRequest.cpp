@@ -196,6 +196,8 @@ bool AudioWorkerRequest::fromArguments(int argc, const char* const* argv, AudioW
 
 int AudioWorkerRequest::boundMs() const
 {
+    if (task == Task::ListDevices)
+        return kListBoundMs;
     return durationMs + kMarginMs;
 }
 

@@ -10,6 +10,10 @@ struct AudioWorkerRequest
 {
     /** The command-line option that makes the program an audio worker. */
     static const char* const kOption;
+    /** How long a device listing may take. PortAudio opens each device to ask it, and a slow one
+        (a USB interface waking up, a wireless one) can keep it waiting for seconds on end while
+        it uses next to no processor time. */
+    static constexpr int kListBoundMs = 20000;
 
     /** What the worker does. */
     enum class Task
@@ -36,7 +40,8 @@ struct AudioWorkerRequest
     static bool fromArguments(int argc, const char* const* argv, AudioWorkerRequest& request);
 
     /** How long the run may take before its worker counts as hung unless it is still busy
-        computing: the noise, and room for opening the device and the analysis. */
+        computing: the noise, and room for opening the device and the analysis (a listing:
+        kListBoundMs). */
     int boundMs() const;
     /** How long the run may take whatever its worker is doing. */
     int capMs() const;

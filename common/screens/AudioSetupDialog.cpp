@@ -118,7 +118,8 @@ AudioSetupDialog::AudioSetupDialog (const SAudioRoute& current, Chosen chosen, b
 
     if (listDevices)
     {
-        status = juce::String ("Looking for audio devices") + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+        // A listing that comes quickly shows nothing; a slow one says so (see timerCallback).
+        startTimer (kWaitingLineDelayMs);
         probe->start (AudioDeviceProbe::listRequest(), [this] (const AudioWorkerReply& reply)
         {
             CAudioDeviceList list;
@@ -135,6 +136,7 @@ AudioSetupDialog::AudioSetupDialog (const SAudioRoute& current, Chosen chosen, b
 
 AudioSetupDialog::~AudioSetupDialog()
 {
+    stopTimer();
     probe.reset();
     setLookAndFeel (nullptr);
 }
@@ -234,8 +236,18 @@ int AudioSetupDialog::channelsOf (const juce::ComboBox& box, bool output) const
     return device->channels;
 }
 
+void AudioSetupDialog::timerCallback()
+{
+    stopTimer();
+    if (haveList || ! probe->isBusy())
+        return;
+    status = juce::String ("Still looking for audio devices") + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    repaint();
+}
+
 void AudioSetupDialog::setDeviceList (const CAudioDeviceList& list)
 {
+    stopTimer();
     const SAudioRoute before = getRoute();
     devices = list;
     haveList = true;
@@ -275,6 +287,7 @@ void AudioSetupDialog::setDeviceList (const CAudioDeviceList& list)
 
 void AudioSetupDialog::listingFailed()
 {
+    stopTimer();
     status = "Could not list the audio devices; only the system default is offered.";
     testButton->setEnabled (true);
     repaint();
@@ -338,6 +351,9 @@ void AudioSetupDialog::buttonClicked (juce::Button* b)
     }
     else if (b == cancelButton.get())
     {
+        // Waiting for the lists (or a test) ends here, its worker with it.
+        stopTimer();
+        probe->stop();
         close();
     }
 }

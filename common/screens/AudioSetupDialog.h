@@ -17,7 +17,8 @@ class PillButton;
 
 class AudioSetupDialog : public juce::Component,
                          private juce::ComboBox::Listener,
-                         private juce::Button::Listener
+                         private juce::Button::Listener,
+                         private juce::Timer
 {
 public:
     using Chosen = std::function<void (const SAudioRoute&)>;
@@ -27,7 +28,11 @@ public:
     AudioSetupDialog (const SAudioRoute& current, Chosen onOk, bool listDevices = true);
     ~AudioSetupDialog() override;
 
-    /** Opens a dialog, modal, centred on parent, and returns at once; it closes itself. */
+    /** How long a listing may take before the dialog says it is still looking. */
+    static constexpr int kWaitingLineDelayMs = 800;
+
+    /** Opens a dialog, modal, centred on parent, and returns at once; it closes itself. Cancel
+        closes it at any time, also while the lists are awaited (their worker is stopped). */
     static void show (juce::Component* parent, const SAudioRoute& current, Chosen onOk);
 
     /** Fills the lists; a device chosen before that is not in them falls back to the default. */
@@ -59,6 +64,7 @@ public:
 private:
     void comboBoxChanged (juce::ComboBox* box) override;
     void buttonClicked (juce::Button* b) override;
+    void timerCallback() override;
 
     const CAudioDeviceList::HostApi* selectedHost() const;
     void fillHosts (const std::string& chosen);

@@ -1,8 +1,10 @@
 // The audio set-up dialog without a sound system: what its lists offer for the devices given,
-// how the channel choices follow the devices, and what OK hands over.
+// how the channel choices follow the devices, what OK hands over, and how a slow listing is waited for.
 #include <gtest/gtest.h>
 
 #include "screens/AudioSetupDialog.h"
+#include "EngineTestSupport.h"
+#include "FaultTestSupport.h"
 #include "MessageLoop.h"
 #include "ScreenTestSupport.h"
 
@@ -33,6 +35,21 @@ juce::StringArray itemsOf(const juce::ComboBox* box)
         items.add(box->getItemText(i));
     return items;
 }
+
+const juce::String stillLooking = juce::String("Still looking for audio devices")
+                                  + juce::String(juce::CharPointer_UTF8("\xe2\x80\xa6"));
+
+// The dialog with its own listing worker, against no sound server, the listing slowed down.
+class AudioSetupDialogSlowListingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        quarveltest::useNoSoundServer();
+        setenv("QUARVEL_TEST_FAULTS", "worker-lists-slowly", 1);
+    }
+    void TearDown() override { unsetenv("QUARVEL_TEST_FAULTS"); }
+};
 
 void choose(juce::ComboBox* box, const juce::String& text)
 {
@@ -125,4 +142,49 @@ TEST(AudioSetupDialogTest, ADeviceThatIsGoneFallsBackAndIsNamed)
     EXPECT_EQ(dialog.getStatusText(), "USB Mic is not available.");
     EXPECT_EQ(dialog.getRoute().inputDevice, "");
     EXPECT_EQ(dialog.getRoute().inputChannel, 2) << "the default input has two channels";
+}
+
+// A device that is slow to open keeps the listing waiting well past a run's few seconds of
+// margin: the dialog says it is still looking (only after a moment, so a quick listing shows
+// nothing) and the lists still come.
+TEST_F(AudioSetupDialogSlowListingTest, TheDialogSaysItIsStillLookingAndTheListsCome)
+{
+    AudioSetupDialog dialog({}, {});
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE(dialog.getStatusText().isEmpty()) << dialog.getStatusText();
+    quarveltest::pumpFor(AudioSetupDialog::kWaitingLineDelayMs / 2);
+    EXPECT_TRUE(dialog.getStatusText().isEmpty()) << dialog.getStatusText();
+
+    EXPECT_TRUE(quarveltest::pumpUntil([&] { return dialog.getStatusText() == stillLooking; }, 3000))
+        << dialog.getStatusText();
+    EXPECT_FALSE(dialog.getTestButton()->isEnabled());
+
+    // The Test button comes on when the listing is over, whichever way.
+    EXPECT_TRUE(quarveltest::pumpUntil([&] { return dialog.getTestButton()->isEnabled(); },
+                                       AudioWorkerRequest::kListBoundMs + 5000));
+    const auto tookMs = juce::Time::getMillisecondCounter() - started;
+    EXPECT_GT(tookMs, 6000u) << "the listing was not slowed down";
+    EXPECT_TRUE(dialog.hasDeviceList()) << "the listing was cut short: " << dialog.getStatusText();
+    EXPECT_NE(dialog.getStatusText(), stillLooking);
+    EXPECT_TRUE(quarveltest::audioWorkerChildren().empty());
+}
+
+// Cancel while the lists are awaited closes the dialog at once and leaves no worker behind.
+TEST_F(AudioSetupDialogSlowListingTest, CancelEndsTheWaitAndItsWorker)
+{
+    juce::DialogWindow window("Audio set-up", juce::Colours::white, true, false);
+    auto* dialog = new AudioSetupDialog({}, {});
+    window.setContentOwned(dialog, true);
+    window.enterModalState(false);
+
+    ASSERT_TRUE(quarveltest::pumpUntil([&] { return dialog->getStatusText() == stillLooking; }, 3000));
+    const auto workers = quarveltest::audioWorkerChildren();
+    ASSERT_EQ(workers.size(), 1u);
+
+    const auto pressed = juce::Time::getMillisecondCounter();
+    quarveltest::click(dialog->getCancelButton());
+    EXPECT_TRUE(quarveltest::pumpUntil([&] { return ! window.isCurrentlyModal(); }, 3000)) << "Cancel did not close it";
+    EXPECT_LT(juce::Time::getMillisecondCounter() - pressed, 3000u);
+    EXPECT_TRUE(quarveltest::processGone(workers[0]));
+    EXPECT_TRUE(quarveltest::audioWorkerChildren().empty());
 }

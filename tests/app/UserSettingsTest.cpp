@@ -50,8 +50,10 @@ protected:
         folder.deleteRecursively();
     }
 
+    // A name of this test's own: tests run side by side would otherwise pick the same free
+    // name and delete each other's files.
     juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("quarvel-settings", "", false);
+                            .getChildFile("quarvel-settings-" + juce::Uuid().toString());
     juce::File file = folder.getChildFile("VESSIK Quarvel.settings");
 };
 } // namespace
@@ -182,7 +184,7 @@ TEST_F(UserSettingsTest, DamagedFilesAreReplacedByTheDefaults)
 }
 
 // At start, a saved device, sound system or channel that is not there any more falls back to
-// the default; the user is told in one line, and the fallback is what is saved.
+// the default for this run; the user is told in one line, and the file keeps what was chosen.
 TEST_F(UserSettingsTest, VanishedDevicesFallBackWithANotice)
 {
     auto route = [](const char* host, const char* out, const char* in, int left, int right, int mic) {
@@ -227,9 +229,87 @@ TEST_F(UserSettingsTest, VanishedDevicesFallBackWithANotice)
         folder.deleteRecursively();
         UserSettings settings(file);
         settings.setAudioRoute(c.saved);
-        EXPECT_EQ(settings.reconcile(rigDevices()), c.notice);
-        EXPECT_TRUE(settings.getAudioRoute() == c.after) << settings.getAudioRoute().outputDevice;
-        EXPECT_TRUE(UserSettings(file).getAudioRoute() == c.after) << "the fallback was not saved";
+        const auto checked = settings.reconcile(rigDevices());
+        EXPECT_EQ(checked.notice, c.notice);
+        EXPECT_TRUE(checked.route == c.after) << checked.route.outputDevice;
+        EXPECT_TRUE(checked.renamed.isEmpty());
+        EXPECT_TRUE(settings.getAudioRoute() == c.saved);
+        EXPECT_TRUE(UserSettings(file).getAudioRoute() == c.saved) << "the fallback was saved";
+    }
+}
+
+// ALSA numbers its cards in the order they appear, so the same interface may come back under
+// another "(hw:N,M)". A saved name that is gone is found again without its numbers, used, and
+// logged; an exact name still wins, and a name the numbers alone tell apart is not guessed.
+TEST_F(UserSettingsTest, RenumberedCardsAreFoundAgain)
+{
+    const std::string usb2 = "USB Audio: - (hw:2,0)";
+    const std::string usb1 = "USB Audio: - (hw:1,0)";
+    const std::string usb3 = "USB Audio: - (hw:3,0)";
+    const std::string builtIn = "HDA Intel PCH: ALC892 Analog (hw:0,0)";
+    auto alsa = [&](std::vector<std::string> names) {
+        CAudioDeviceList list;
+        CAudioDeviceList::HostApi host;
+        host.name = "ALSA";
+        host.isDefault = true;
+        for (const auto& n : names)
+        {
+            host.outputs.push_back({ n, 4 });
+            host.inputs.push_back({ n, 2 });
+        }
+        host.defaultOutput = host.defaultInput = builtIn;
+        list.hostApis = { host };
+        return list;
+    };
+    auto route = [](const std::string& out, const std::string& in) {
+        SAudioRoute r;
+        r.hostApi = "ALSA";
+        r.outputDevice = out;
+        r.inputDevice = in;
+        r.leftOutput = 3;
+        r.rightOutput = 4;
+        r.inputChannel = 2;
+        return r;
+    };
+    const juce::String open(juce::CharPointer_UTF8("\xe2\x80\x9c"));
+    const juce::String close(juce::CharPointer_UTF8("\xe2\x80\x9d"));
+    const juce::String foundAgain = "The saved audio device " + open + usb2 + close + " is now called " + open + usb1
+                                    + close + "; using it.";
+    struct Case
+    {
+        const char* what;
+        CAudioDeviceList devices;
+        SAudioRoute saved;
+        SAudioRoute used;
+        juce::StringArray renamed;
+        bool fellBack;
+    };
+    SAudioRoute builtInOnly = route("", "");
+    builtInOnly.leftOutput = 1;
+    builtInOnly.rightOutput = 2;
+    builtInOnly.inputChannel = 1;
+    const Case cases[] = {
+        { "renumbered", alsa({ builtIn, usb1 }), route(usb2, usb2), route(usb1, usb1), { foundAgain }, false },
+        { "renumbered output, input as it was", alsa({ builtIn, usb1 }), route(usb2, builtIn), route(usb1, builtIn),
+          { foundAgain }, false },
+        { "exact name beside a renumbered one", alsa({ usb1, builtIn, usb2 }), route(usb2, usb2), route(usb2, usb2), {},
+          false },
+        { "two of one make", alsa({ builtIn, usb1, usb3 }), route(usb2, usb2), builtInOnly, {}, true },
+        { "another card only", alsa({ builtIn }), route(usb2, usb2), builtInOnly, {}, true },
+        { "numbers that are not ALSA's", alsa({ builtIn, "USB Audio: - (hw:1,0)x" }), route(usb2, usb2), builtInOnly,
+          {}, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        folder.deleteRecursively();
+        UserSettings settings(file);
+        settings.setAudioRoute(c.saved);
+        const auto checked = settings.reconcile(c.devices);
+        EXPECT_TRUE(checked.route == c.used) << checked.route.outputDevice << " / " << checked.route.inputDevice;
+        EXPECT_EQ(checked.renamed, c.renamed);
+        EXPECT_EQ(checked.notice.isNotEmpty(), c.fellBack) << checked.notice;
+        EXPECT_TRUE(UserSettings(file).getAudioRoute() == c.saved);
     }
 }
 
@@ -259,7 +339,7 @@ TEST_F(UserSettingsTest, StartWithAVanishedDeviceShowsTheNoticeOnTheConnectionSt
     EXPECT_EQ(now.inputDevice, "");
     EXPECT_EQ(now.inputChannel, 1);
     EXPECT_EQ(now.outputDevice, "loopcard");
-    EXPECT_TRUE(settings.getAudioRoute() == now);
+    EXPECT_TRUE(settings.getAudioRoute() == chosenRoute()) << "the fallback replaced the saved choice";
     EXPECT_EQ(machine.getStepFive()->getRouteLine()->getText(),
               juce::String(juce::CharPointer_UTF8("Output: loopcard (2/1) \xc2\xb7 Input: System default (1) \xc2\xb7 "
                                                   "JACK Audio Connection Kit")));
@@ -272,4 +352,92 @@ TEST_F(UserSettingsTest, StartWithAVanishedDeviceShowsTheNoticeOnTheConnectionSt
     EXPECT_EQ(plain.getStepFive()->getRouteLine()->getText(),
               juce::String(juce::CharPointer_UTF8("Output: System default (1/2) \xc2\xb7 Input: System default (1)")));
     EXPECT_FALSE(plain.getStepFour()->getNotice()->isVisible());
+}
+
+// One start without the interface must not cost the user the choice: the fallback lasts that
+// run, the file stays as it was, and the next start with the interface back uses it again. A
+// card that ALSA numbered anew is used under its new name and the log says so. Only a choice in
+// the audio set-up changes the file.
+TEST_F(UserSettingsTest, AFallbackLastsOneRunAndTheFileKeepsTheChoice)
+{
+    struct LogLines : juce::Logger
+    {
+        juce::StringArray lines;
+        void logMessage(const juce::String& message) override { lines.add(message); }
+    } log;
+    juce::Logger::setCurrentLogger(&log);
+
+    const juce::StringArray keys { UserSettings::kHostApiKey,      UserSettings::kOutputDeviceKey,
+                                   UserSettings::kLeftChannelKey,  UserSettings::kRightChannelKey,
+                                   UserSettings::kInputDeviceKey,  UserSettings::kInputChannelKey };
+    auto keysOnDisk = [&] {
+        UserSettings reread(file);
+        juce::StringArray values;
+        for (const auto& key : keys)
+            values.add(key + "=" + (reread.getPropertiesFile()->containsKey(key) ? reread.getPropertiesFile()->getValue(key)
+                                                                                : juce::String("(none)")));
+        return values.joinIntoString("\n");
+    };
+    // One start: the settings of that run, the machine, and the devices its check found.
+    auto start = [&](const CAudioDeviceList& devices) {
+        UserSettings settings(file);
+        QuarvelStateMachine machine;
+        machine.setUserSettings(&settings);
+        machine.checkSavedDevices(devices);
+        const auto notice = machine.getStepFour()->getNotice()->isVisible() ? machine.getAudioNotice() : juce::String();
+        return std::make_pair(QuarvelAudioEngine::getInstance()->getAudioRoute(), notice);
+    };
+
+    auto withInput = rigDevices();
+    withInput.hostApis[0].inputs.push_back({ chosenRoute().inputDevice, 2 });
+    {
+        UserSettings saved(file);
+        saved.setAudioRoute(chosenRoute());
+    }
+    const auto chosenOnDisk = keysOnDisk();
+
+    // Without the microphone's interface: the default input, the notice, the file untouched.
+    const auto [without, notice] = start(rigDevices());
+    EXPECT_EQ(without.inputDevice, "");
+    EXPECT_TRUE(notice.startsWith("The saved audio device ")) << notice;
+    EXPECT_TRUE(log.lines.contains("Audio set-up: " + notice));
+    EXPECT_EQ(keysOnDisk(), chosenOnDisk);
+
+    // With it back: the choice, and nothing to tell.
+    const auto [back, quiet] = start(withInput);
+    EXPECT_TRUE(back == chosenRoute()) << back.inputDevice;
+    EXPECT_TRUE(quiet.isEmpty()) << quiet;
+    EXPECT_EQ(keysOnDisk(), chosenOnDisk);
+
+    // ALSA gave the card another number: used under its new name, logged, no notice.
+    SAudioRoute usb;
+    usb.hostApi = "ALSA";
+    usb.outputDevice = usb.inputDevice = "USB Audio: - (hw:2,0)";
+    usb.leftOutput = 3;
+    usb.rightOutput = 4;
+    {
+        UserSettings saved(file);
+        saved.setAudioRoute(usb);
+    }
+    const auto usbOnDisk = keysOnDisk();
+    CAudioDeviceList renumbered;
+    CAudioDeviceList::HostApi alsa;
+    alsa.name = "ALSA";
+    alsa.isDefault = true;
+    alsa.outputs = { { "HDA Intel PCH: ALC892 Analog (hw:0,0)", 2 }, { "USB Audio: - (hw:1,0)", 4 } };
+    alsa.inputs = alsa.outputs;
+    renumbered.hostApis = { alsa };
+    log.lines.clear();
+    const auto [renamed, none] = start(renumbered);
+    EXPECT_EQ(renamed.outputDevice, "USB Audio: - (hw:1,0)");
+    EXPECT_EQ(renamed.inputDevice, "USB Audio: - (hw:1,0)");
+    EXPECT_EQ(renamed.leftOutput, 3);
+    EXPECT_TRUE(none.isEmpty()) << none;
+    EXPECT_TRUE(log.lines.contains(juce::String(juce::CharPointer_UTF8(
+        "Audio set-up: The saved audio device \xe2\x80\x9cUSB Audio: - (hw:2,0)\xe2\x80\x9d is now called "
+        "\xe2\x80\x9cUSB Audio: - (hw:1,0)\xe2\x80\x9d; using it."))))
+        << log.lines.joinIntoString("\n");
+    EXPECT_EQ(keysOnDisk(), usbOnDisk);
+
+    juce::Logger::setCurrentLogger(nullptr);
 }
