@@ -142,8 +142,7 @@ CMeasureAudio::CMeasureAudio()
     : m_channel(eLeftChannel), m_rate(Rate44100), m_durationMs(0), m_size(Size16384),
       m_frameBuffer(nullptr), m_captureStore(nullptr), m_blockCount(0), m_passCounter(0),
       m_keptBlocks(0), m_transformedBlocks(0), m_dataReady(false), m_measured(false), m_streamLost(false), m_hostIsJack(false),
-      m_result1(0),
-      m_result2(0), m_result3(0), m_result4(0.0f), m_outputParameters(), m_inputParameters(), m_stream(nullptr),
+      m_outputParameters(), m_inputParameters(), m_stream(nullptr),
       m_noiseType(eNoNoise), m_loudestInput(0.0)
 {
 }
@@ -187,6 +186,7 @@ int CMeasureAudio::MeasureNoise(ENoiseType type, ENoiseChannel channel, Sampling
     m_keptBlocks = 0;
     m_blockCount = blocks;
     m_dataReady = false;
+    m_analysed = false;
 
     // A noise run with a level sink meters the input, and plays even without one.
     m_metering = playOnly && m_levelSink != nullptr;
@@ -233,10 +233,13 @@ int CMeasureAudio::MeasureNoise(ENoiseType type, ENoiseChannel channel, Sampling
                 code = kNoValidSpectrum;
             else
             {
-                result1 = m_result1;
-                result2 = m_result2;
-                result3 = m_result3;
-                result4 = m_result4;
+                // No filter is fitted to the measurement; the setting is suggested from the
+                // spectrum by its reader.
+                result1 = 0;
+                result2 = 0;
+                result3 = 0;
+                result4 = 0.0f;
+                m_analysed = true;
                 if (spectrum != nullptr)
                     GetFFT(m_processedFrame, spectrum);
             }
@@ -257,28 +260,40 @@ int CMeasureAudio::MeasureNoise(ENoiseType type, ENoiseChannel channel, Sampling
 
 bool CMeasureAudio::CheckEqSettings()
 {
-    if (!m_measured)
+    // The run's only result is its spectrum (no filter is fitted), so "moved" is judged on the
+    // band the suggestion works on, line by line, in dB.
+    std::vector<float> before;
+    if (!m_measured || !m_analysed || !SpectrumBand(before))
         return false;
-    float* scratch = new (std::nothrow) float[static_cast<unsigned>(m_size)];
-    if (scratch == nullptr)
-        return false;
-    const int remembered1 = m_result1;
-    const int remembered3 = m_result3;
-    int scratch1 = 0;
-    int scratch2 = 0;
-    int scratch3 = 0;
-    float scratch4 = 0.0f;
-    const int code = MeasureNoise(m_noiseType, m_channel, m_rate, m_durationMs, m_size, scratch, false,
-                                  scratch1, scratch2, scratch3, scratch4, false, m_blockCount);
-    delete[] scratch;
+    int slot1 = 0;
+    int slot2 = 0;
+    int slot3 = 0;
+    float slot4 = 0.0f;
+    const int code = MeasureNoise(m_noiseType, m_channel, m_rate, m_durationMs, m_size, nullptr, false,
+                                  slot1, slot2, slot3, slot4, false, m_blockCount);
+    std::vector<float> after;
     // A failed measurement tells nothing about the settings.
-    if (code != kSuccess)
+    if (code != kSuccess || !SpectrumBand(after) || after.size() != before.size())
         return false;
+    // The spectrum holds dB / 20.
+    const float settled = kSettledDb / 20.0f;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (std::fabs(after[i] - before[i]) > settled)
+            return true;
+    return false;
+}
 
-    const float slot1 = static_cast<float>(m_result1);
-    const float f = slot1 / static_cast<float>(m_result2);
-    const float previous1 = static_cast<float>(remembered1);
-    return slot1 - f / 6.0f > previous1 || previous1 > slot1 + f / 6.0f || !(m_result3 < remembered3);
+bool CMeasureAudio::SpectrumBand(std::vector<float>& band)
+{
+    band.clear();
+    for (const CFFTPoint* point = m_processedFrame.GoToFirstPoint(); point != nullptr; point = m_processedFrame.Next())
+    {
+        if (point->Frequency() > kBandHighHz)
+            break;
+        if (point->Frequency() > kBandLowHz)
+            band.push_back(point->Amplitude());
+    }
+    return !band.empty();
 }
 
 int CMeasureAudio::SetChannelToMeasure(ENoiseChannel channel, int durationMs)
@@ -307,15 +322,16 @@ int CMeasureAudio::InitializeOutputOnly()
 // the input, the chosen output alone, as the measurement would open it.
 int CMeasureAudio::PrepareDevices(bool withInput)
 {
+    m_deviceProblem.clear();
+    m_problemKind = EDeviceProblem::eNone;
     // After a lost stream the library can be neither used nor terminated any more.
     if (s_libraryLost.load())
-        return kAudioFailed;
-    // Every run starts the library afresh.
+        return FailDevice(EDeviceProblem::eFailed);
+    // Every run starts the library afresh; one that cannot start finds no device either.
     Pa_Terminate();
     if (Pa_Initialize() != paNoError)
-        return kAudioFailed;
+        return FailDevice(EDeviceProblem::eMissing);
 
-    m_deviceProblem.clear();
     PaDeviceIndex inputDevice = paNoDevice;
     PaDeviceIndex outputDevice = paNoDevice;
     const PaDeviceInfo* inputInfo = nullptr;
@@ -325,11 +341,11 @@ int CMeasureAudio::PrepareDevices(bool withInput)
         inputDevice = withInput ? Pa_GetDefaultInputDevice() : paNoDevice;
         outputDevice = Pa_GetDefaultOutputDevice();
         if (outputDevice == paNoDevice || (withInput && inputDevice == paNoDevice))
-            return kAudioFailed;
+            return FailDevice(EDeviceProblem::eMissing);
         inputInfo = withInput ? Pa_GetDeviceInfo(inputDevice) : nullptr;
         outputInfo = Pa_GetDeviceInfo(outputDevice);
         if (outputInfo == nullptr || (withInput && inputInfo == nullptr))
-            return kAudioFailed;
+            return FailDevice(EDeviceProblem::eMissing);
     }
     else if (ResolveDevice(true, outputDevice, outputInfo) != kSuccess
              || (withInput && ResolveDevice(false, inputDevice, inputInfo) != kSuccess))
@@ -384,11 +400,12 @@ int CMeasureAudio::OpenMeteredStream()
         // the meter, not the noise.
         m_callbackData.levels = nullptr;
     }
-    if (Pa_OpenStream(&m_stream, nullptr, &m_outputParameters, rate, kMeterFramesPerBuffer, paClipOff,
-                      paCallback, &m_callbackData) != paNoError)
+    const PaError error = Pa_OpenStream(&m_stream, nullptr, &m_outputParameters, rate, kMeterFramesPerBuffer,
+                                        paClipOff, paCallback, &m_callbackData);
+    if (error != paNoError)
     {
         m_stream = nullptr;
-        return kAudioFailed;
+        return FailOpen(error);
     }
     return kSuccess;
 }
@@ -438,9 +455,26 @@ int CMeasureAudio::OpenStream()
         if (!m_route.IsDefault())
             m_deviceProblem = "Could not open the audio devices, output " + DescribeDevice(true) + " and input "
                               + DescribeDevice(false) + ": " + Pa_GetErrorText(error) + ".";
-        return kAudioFailed;
+        return FailOpen(error);
     }
     return kSuccess;
+}
+
+int CMeasureAudio::FailDevice(EDeviceProblem kind, int code)
+{
+    m_problemKind = kind;
+    return code;
+}
+
+int CMeasureAudio::FailOpen(PaError error)
+{
+    // What the library says of a stream that would not open. Anything it does not pin on a
+    // missing device or channel is the device refusing: busy, or not at this rate or format.
+    if (error == paInvalidDevice)
+        return FailDevice(EDeviceProblem::eMissing);
+    if (error == paInvalidChannelCount)
+        return FailDevice(EDeviceProblem::eNoChannel);
+    return FailDevice(EDeviceProblem::eRefused);
 }
 
 std::string CMeasureAudio::DescribeDevice(bool output) const
@@ -474,7 +508,7 @@ int CMeasureAudio::ResolveDevice(bool output, PaDeviceIndex& device, const PaDev
                                     + DescribeDevice(output) + "."
                               : "The audio system \"" + m_route.hostApi + "\" of the " + role + " device "
                                     + DescribeDevice(output) + " was not found.";
-        return kAudioFailed;
+        return FailDevice(EDeviceProblem::eMissing);
     }
 
     const std::string& name = output ? m_route.outputDevice : m_route.inputDevice;
@@ -499,7 +533,7 @@ int CMeasureAudio::ResolveDevice(bool output, PaDeviceIndex& device, const PaDev
     {
         device = paNoDevice;
         m_deviceProblem = std::string("The ") + role + " device " + DescribeDevice(output) + " was not found.";
-        return kAudioFailed;
+        return FailDevice(EDeviceProblem::eMissing);
     }
 
     const int channels = output ? info->maxOutputChannels : info->maxInputChannels;
@@ -515,7 +549,7 @@ int CMeasureAudio::ResolveDevice(bool output, PaDeviceIndex& device, const PaDev
                                           + std::to_string(m_route.rightOutput)
                                     : "; it cannot record channel " + std::to_string(m_route.inputChannel))
                           + ".";
-        return kAudioFailed;
+        return FailDevice(EDeviceProblem::eNoChannel);
     }
     return kSuccess;
 }
@@ -528,7 +562,7 @@ int CMeasureAudio::StartStream()
     m_generator.SetDuration(m_durationMs, static_cast<double>(static_cast<unsigned>(m_rate)),
                             static_cast<int>(m_size));
     if (Pa_StartStream(m_stream) != paNoError)
-        return kAudioFailed;
+        return FailDevice(EDeviceProblem::eRefused);
     return kSuccess;
 }
 
@@ -617,7 +651,7 @@ int CMeasureAudio::WaitForStream()
     if (m_metering)
         ReportLevels();
     if (active < 0)
-        return kStreamError;
+        return FailDevice(EDeviceProblem::eFailed, kStreamError);
     // Ended, but not by the callback: the host cut the stream off (its server went away).
     if (!m_callbackData.completed.load())
         return LoseStream();
@@ -690,14 +724,14 @@ int CMeasureAudio::LoseStream()
         m_streamLost = true;
         s_libraryLost.store(true);
     }
-    return kStreamError;
+    return FailDevice(EDeviceProblem::eFailed, kStreamError);
 }
 
 int CMeasureAudio::StopStream()
 {
     // The stream has ended by itself (paComplete), so it is closed without stopping it.
     if (Pa_CloseStream(m_stream) != paNoError)
-        return kCloseFailed;
+        return FailDevice(EDeviceProblem::eFailed, kCloseFailed);
     m_stream = nullptr;
     return kSuccess;
 }
@@ -736,8 +770,6 @@ int CMeasureAudio::SetUpBuffers()
     {
         return kSetupFailed;
     }
-    if (!m_peakFinder.Initialize(40, 280))
-        return kSetupFailed;
     if (!m_fourier.Initialize(size, static_cast<int>(m_rate)))
         return kSetupFailed;
     m_callbackData.stereo = m_stereo.data();

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "AudioRoute.h"
-#include "DetermineEQ.h"
+#include "DeviceProblem.h"
 #include "Fourier.h"
 #include "InputLevels.h"
 #include "NoiseGenerator.h"
 #include "RTAData.h"
-#include "TamselEqKnobMaps.h"
 
 #include <portaudio.h>
 
@@ -87,12 +86,13 @@ public:
         SmoothTwoThirdsOctave = 2
     };
 
-    // Result codes of MeasureNoise and its steps.
+    // Result codes of MeasureNoise and its steps. A device failure's cause is told apart by
+    // DeviceProblemKind().
     static constexpr int kSuccess = 0;
     static constexpr int kAudioFailed = 1;     // initialising the audio library, no default device, opening or starting the stream
     static constexpr int kStreamError = 3;     // the audio library reported an error while waiting for the stream
     static constexpr int kCloseFailed = 4;     // closing the stream failed
-    static constexpr int kSetupFailed = 5;     // a buffer, frame, the peak finder or the transform could not be set up
+    static constexpr int kSetupFailed = 5;     // a buffer, frame or the transform could not be set up
     static constexpr int kNoValidSpectrum = 6; // the processed 40-280 Hz band is not finite (silent or dead input)
 
     // `blocks` value of MeasureNoise: keep every full buffer from the first kept pass until the
@@ -110,9 +110,10 @@ public:
     CMeasureAudio(const CMeasureAudio&) = delete;
     CMeasureAudio& operator=(const CMeasureAudio&) = delete;
 
-    // `spectrum` may be null, otherwise it must hold `size` floats; it and the results are
-    // written only by a run that returns 0 after keeping its blocks. `blocks` is the number of
-    // blocks to keep (the run is ready at the full buffer after the last one), or kEveryBlock.
+    // `spectrum` may be null, otherwise it must hold `size` floats; it is written only by a run
+    // that returns 0 after keeping its blocks. `blocks` is the number of blocks to keep (the run
+    // is ready at the full buffer after the last one), or kEveryBlock. The run fits no filter:
+    // such a run sets `result1` ... `result4` to zero, and leaves them alone otherwise.
     int MeasureNoise(ENoiseType type, ENoiseChannel channel, SamplingRate rate, int durationMs,
                      FFTSize size, float* spectrum, bool flag, int& result1, int& result2,
                      int& result3, float& result4, bool playOnly, int blocks);
@@ -124,16 +125,22 @@ public:
     // Whether the last metered run had its input open.
     bool InputMetered() const { return m_inputOpen; }
 
-    // Measures again with the last run's settings and tells whether the results moved.
+    // Measures again with the last run's settings and tells whether the 40-280 Hz band of the
+    // spectrum moved by more than kSettledDb on any line since the last measurement. False
+    // without an earlier measurement and when the new one fails.
     bool CheckEqSettings();
+    static constexpr float kSettledDb = 1.0f;
 
     // The devices and channels of the following runs; a default route (as constructed) opens the
     // system's defaults. Named devices are looked up when a run opens them: one that is gone, has
     // too few channels or does not open fails the run with kAudioFailed, and DeviceProblem() says
-    // what went wrong in words that name it.
+    // what went wrong in words that name it (the defaults' failures stay unnamed).
     void SetRoute(const SAudioRoute& route) { m_route = route; }
     const SAudioRoute& Route() const { return m_route; }
     const std::string& DeviceProblem() const { return m_deviceProblem; }
+    // The cause of the last run's device failure, on any route; eNone after a run whose
+    // devices did their part.
+    EDeviceProblem DeviceProblemKind() const { return m_problemKind; }
 
     // Plays `durationMs` of white noise on `channel` and listens on the microphone's channel:
     // `levelDb` is the loudest buffer's RMS in dB relative to full scale (-200 for silence).
@@ -204,6 +211,9 @@ private:
     void ReportLevels();
     void ReportNoInput();
     int ResolveDevice(bool output, PaDeviceIndex& device, const PaDeviceInfo*& info);
+    int FailDevice(EDeviceProblem kind, int code = kAudioFailed);
+    int FailOpen(PaError error);
+    bool SpectrumBand(std::vector<float>& band);
     std::string DescribeDevice(bool output) const;
     void NoteInputLevel(int frames);
 
@@ -221,12 +231,9 @@ private:
     SCallbackData m_callbackData;
     bool m_dataReady;
     bool m_measured;
+    bool m_analysed = false;       // the last run produced a spectrum
     bool m_streamLost;
     bool m_hostIsJack;
-    int m_result1;
-    int m_result2;
-    int m_result3;
-    float m_result4;
     PaStreamParameters m_outputParameters;
     PaStreamParameters m_inputParameters;
     PaStream* m_stream;
@@ -235,14 +242,13 @@ private:
     CFourier m_fourier;
     CRTAData m_rawFrame;
     CRTAData m_processedFrame;
-    DetermineEQ m_peakFinder;
-    TamselEqKnobMaps m_knobMaps;
     LevelSink m_levelSink;
     CInputLevels m_levels;
     bool m_metering = false;
     bool m_inputOpen = false;
     SAudioRoute m_route;
     std::string m_deviceProblem;
+    EDeviceProblem m_problemKind = EDeviceProblem::eNone;
     std::vector<float> m_stereo;   // see SCallbackData::stereo
     double m_loudestInput;         // mean square of the loudest input buffer of the run
 };

@@ -20,7 +20,7 @@ test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   jackd2 libjack-jackd2-dev ladspa-sdk swh-plugins
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
-  python3-cairo lld
+  python3-cairo lld locales
 )
 
 pkgs=("${build_pkgs[@]}")

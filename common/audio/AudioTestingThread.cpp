@@ -56,6 +56,7 @@ void AudioTestingThread::run()
     juce::Logger::writeToLog("AudioTestingThread running...");
 
     resultCode = QuarvelAudioEngine::kRunFailed;
+    outcome = MeasurementOutcome::audioProcessBroke;
 
     if (threadShouldExit())
         return;
@@ -108,6 +109,7 @@ void AudioTestingThread::run()
         resultCode = QuarvelAudioEngine::kRunFailed;
     }
 
+    outcome = measurementOutcome(resultCode, reply.deviceProblem());
     juce::Logger::writeToLog("measurement completed.");
 
     // Worked out before taking the record's lock, which the message thread may be waiting for.
@@ -124,7 +126,7 @@ void AudioTestingThread::run()
 
         if (resultCode == 0)
         {
-            const int blocks = reply.intValue("blocks");
+            const int blocks = reply.intValue(AudioWorkerReply::kBlocks);
             juce::Logger::writeToLog("Averaged " + juce::String(blocks) + (blocks == 1 ? " block" : " blocks")
                                      + " of the recording.");
             // The driver's own filter fit reports nothing (its results stay 0); the record carries

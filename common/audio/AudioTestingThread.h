@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include "AudioRoute.h"
+#include "audio/MeasurementOutcome.h"
 #include "audio/QuarvelAudioEngine.h"
 #include "audio/SpeakerSetting.h"
 
@@ -23,6 +24,9 @@ public:
         has returned). Settled before "finishMeasure" is sent. */
     int getResultCode() const;
 
+    /** How the measurement ended, for the user; settled with the result code. */
+    MeasurementOutcome getOutcome() const { return outcome.load(); }
+
     /** From now on the thread leaves the record alone, wherever its run is; for an owner that
         goes away while the run may still go on. */
     void releaseRecord();
@@ -33,6 +37,7 @@ public:
 private:
     juce::CriticalSection resultsLock;
     std::atomic<int> resultCode { QuarvelAudioEngine::kRunFailed };
+    std::atomic<MeasurementOutcome> outcome { MeasurementOutcome::audioProcessBroke };
     QuarvelAudioEngine::Speaker speaker;
     const bool lingerAfterEnd;
     SpeakerSetting* results; // guarded by resultsLock; nullptr once released

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "AudioDeviceList.h"
 #include "audio/AudioWorkerReplyWriter.h"
 #include "audio/AudioWorkerRequest.h"
+#include "audio/Deadline.h"
 #include "audio/FaultSwitch.h"
 #include "MeasureAudio.h"
 
@@ -104,13 +107,12 @@ AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
         return reply;
     }
 
-    int frequency = 0;
-    int q = 0;
-    int depth = 0;
-    float level = 0.0f;
     float inputDb = 0.0f;
     try
     {
+        // Test-only fault: the driver call throws.
+        if (quarvel::faultSwitchOn("worker-throws"))
+            throw std::runtime_error("worker-throws");
         reply.spectrum.assign(CMeasureAudio::Size16384, 0.0f);
         driver = std::make_unique<CMeasureAudio>();
         driver->SetRoute(request.route);
@@ -120,6 +122,10 @@ AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
             reply.resultCode = driver->CheckLevel(static_cast<ENoiseChannel>(request.channel), request.durationMs,
                                                   inputDb);
         else
+        {
+            // The driver fits no filter: its four result slots are zero and nobody reads them.
+            int slot1 = 0, slot2 = 0, slot3 = 0;
+            float slot4 = 0.0f;
             reply.resultCode = driver->MeasureNoise(eWhiteNoise,
                                                     static_cast<ENoiseChannel>(request.channel),
                                                     CMeasureAudio::Rate44100,
@@ -127,14 +133,16 @@ AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
                                                     CMeasureAudio::Size16384,
                                                     reply.spectrum.data(),
                                                     true,
-                                                    frequency, q, depth, level,
+                                                    slot1, slot2, slot3, slot4,
                                                     request.playOnly,
                                                     request.blocks);
+        }
     }
     catch (...)
     {
+        // Not the device's fault: the run broke in this process.
         log(request.playOnly ? "Caught an exception running the level test!" : "Caught an exception running the test!");
-        reply.resultCode = 3;
+        reply.resultCode = AudioWorkerReply::kNoDriverCode;
     }
 
     if (driver != nullptr && driver->StreamLost())
@@ -146,10 +154,11 @@ AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
              && (reply.resultCode == CMeasureAudio::kAudioFailed || reply.resultCode == CMeasureAudio::kStreamError))
         log("The run on " + describeRoute(request.route) + " failed (code " + juce::String(reply.resultCode) + ").");
 
-    reply.values = { { "frequency", frequency }, { "q", q }, { "depth", depth }, { "level", level },
-                     { "blocks", driver != nullptr ? driver->KeptBlocks() : 0 } };
+    reply.values[AudioWorkerReply::kBlocks] = driver != nullptr ? driver->KeptBlocks() : 0;
+    if (driver != nullptr && driver->DeviceProblemKind() != EDeviceProblem::eNone)
+        reply.values[AudioWorkerReply::kProblem] = static_cast<int>(driver->DeviceProblemKind());
     if (request.task == AudioWorkerRequest::Task::CheckLevel && reply.resultCode == 0)
-        reply.values["inputDb"] = inputDb;
+        reply.values[AudioWorkerReply::kInputDb] = inputDb;
     if (reply.resultCode != 0 || request.playOnly)
         reply.spectrum.clear();
     reply.answered = true;
@@ -175,8 +184,9 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
     std::signal(SIGPIPE, SIG_DFL);
     AudioWorkerReplyWriter writer(kReplyFd);
 
-    // Test-only faults: a worker that dies, hangs, computes past its bound, or lists its devices
-    // as slowly as a device that takes seconds to open (longer than a run's margin, idle).
+    // Test-only faults: a worker that dies, hangs, computes past its bound, sends a record
+    // without its end or a number out of range, or lists its devices as slowly as a device that
+    // takes seconds to open (longer than a run's margin, idle).
     if (quarvel::faultSwitchOn("worker-aborts"))
         std::abort();
     if (quarvel::faultSwitchOn("worker-hangs"))
@@ -184,12 +194,24 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
             ::pause();
     if (quarvel::faultSwitchOn("worker-computes-long"))
     {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(request.boundMs() + 1500);
+        const Deadline end(request.boundMs() + 1500);
         volatile double sink = 0.0;
-        while (juce::Time::getMillisecondCounter() < end)
+        while (! end.passed())
             for (int i = 0; i < 100000; ++i)
                 sink = sink + 1.0;
     }
+    if (quarvel::faultSwitchOn("worker-endless-record"))
+    {
+        // A log line that never ends, until its reader gives up on it.
+        const std::string chunk(4096, 'x');
+        if (::write(kReplyFd, "L ", 2) == 2)
+            while (::write(kReplyFd, chunk.data(), chunk.size()) > 0)
+            {
+            }
+        leave(0);
+    }
+    if (quarvel::faultSwitchOn("worker-huge-value"))
+        writer.value(AudioWorkerReply::kBlocks, 1.0e300);
 
     if (quarvel::faultSwitchOn("worker-lists-slowly") && request.task == AudioWorkerRequest::Task::ListDevices)
         juce::Thread::sleep(7000);

@@ -34,6 +34,7 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& request, cons
 #include <unistd.h>
 
 #include "audio/AudioWorkerReplyReader.h"
+#include "audio/Deadline.h"
 
 extern char** environ;
 
@@ -92,15 +93,10 @@ bool makePipe(Fd& readEnd, Fd& writeEnd)
     return readEnd.fd >= 0 && writeEnd.fd >= 0;
 }
 
-juce::uint32 now()
-{
-    return juce::Time::getMillisecondCounter();
-}
-
 // Waits, bounded, for the worker to end; true with its status once it has been reaped.
 bool reap(pid_t pid, int waitMs, int& status)
 {
-    const auto end = now() + static_cast<juce::uint32>(waitMs);
+    const Deadline end(waitMs);
     for (;;)
     {
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
@@ -111,7 +107,7 @@ bool reap(pid_t pid, int waitMs, int& status)
             status = 0; // reaped elsewhere: nothing more to know
             return true;
         }
-        if (now() >= end)
+        if (end.passed())
             return false;
         juce::Thread::sleep(5);
     }
@@ -230,10 +226,10 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, co
     }
 
     AudioWorkerReplyReader reader(onLogLine, onLevel);
-    const auto started = now();
-    const auto bound = started + static_cast<juce::uint32>(request.boundMs());
-    const auto cap = started + static_cast<juce::uint32>(request.capMs());
-    auto windowStart = bound;
+    const auto started = Deadline::nowMs();
+    const Deadline bound(request.boundMs(), started);
+    const Deadline cap(request.capMs(), started);
+    Deadline window = bound; // the busy window past the bound
     double windowCpu = -1.0;
     enum class End { Closed, Answered, Stopped, TimedOut, Broken } end = End::Closed;
 
@@ -244,13 +240,13 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, co
             end = End::Stopped;
             break;
         }
-        const auto t = now();
-        if (t >= cap)
+        const auto t = Deadline::nowMs();
+        if (cap.passed(t))
         {
             end = End::TimedOut;
             break;
         }
-        if (t >= bound && t >= windowStart)
+        if (bound.passed(t) && window.passed(t))
         {
             // Past the bound: one more window for a worker that is busy computing (where its
             // processor time cannot be read, none).
@@ -261,7 +257,7 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, co
                 break;
             }
             windowCpu = cpu;
-            windowStart = t + kBusyWindowMs;
+            window = Deadline(kBusyWindowMs, t);
         }
 
         pollfd p { replyRead.fd, POLLIN, 0 };

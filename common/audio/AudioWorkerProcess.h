@@ -20,9 +20,10 @@ public:
 
     /** Starts the worker, passes every log line it sends to onLogLine as it comes, and returns
         its reply once it has ended. A worker that cannot be started, crashes, sends nothing
-        usable or outlives request.boundMs() fails the run (result code 3) with a log line of
-        its own; it is killed if need be, and never outlives this call. When shouldStop turns
-        true the worker is killed at once and the reply says 3. A noise run with
+        usable or outlives request.boundMs() fails the run (result code
+        AudioWorkerReply::kNoDriverCode) with a log line of its own; it is killed if need be, and
+        never outlives this call. When shouldStop turns true the worker is killed at once, with
+        the same result code. A noise run with
         request.meterInput passes the input levels it reports to onLevel as they come. */
     static AudioWorkerReply run(const AudioWorkerRequest& request, const LineSink& onLogLine,
                                 const StopCheck& shouldStop, const LevelSink& onLevel = {});

@@ -1,37 +1,31 @@
 #include "audio/AudioWorkerReplyReader.h"
 
-#include <cctype>
+#include "audio/WorkerNumbers.h"
+#include "MeasureAudio.h"
+
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
 
 namespace
 {
-// Far more than any spectrum a run makes; a larger count means a broken stream.
-constexpr size_t kMaxSpectrumValues = 1u << 22;
 // Far longer than any stretch a level covers.
 constexpr double kMaxLevelSeconds = 60.0;
 // A device gone wild may deliver any finite sample; its level still only feeds the meter.
 constexpr double kMaxMagnitude = std::numeric_limits<double>::max();
+// Result codes: the driver's, or none.
+constexpr int kMaxResultCode = 255;
 
-// One number of a level record and the space after it; false unless it is finite and in range.
-bool readNumber(const char*& p, double low, double high, double& out)
+// The next space-separated field of `text` from `at` on; false when there is none.
+bool nextField(const std::string& text, size_t& at, std::string& field)
 {
-    if (*p == '\0' || std::isspace(static_cast<unsigned char>(*p)))
+    if (at > text.size())
         return false;
-    char* end = nullptr;
-    const double v = std::strtod(p, &end);
-    if (end == p || ! std::isfinite(v) || v < low || v > high)
-        return false;
-    p = end;
-    if (*p == ' ')
-        ++p;
-    else if (*p != '\0')
-        return false;
-    out = v;
-    return true;
+    const auto space = text.find(' ', at);
+    field = text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+    at = space == std::string::npos ? text.size() + 1 : space + 1;
+    return ! field.empty();
 }
 } // namespace
 
@@ -56,17 +50,26 @@ bool AudioWorkerReplyReader::feed(const char* data, size_t size)
             std::memcpy(reinterpret_cast<char*>(result.spectrum.data()) + have, pending.data() + used, take);
             spectrumBytesLeft -= take;
             used += take;
+            scanned = used;
             continue;
         }
 
-        const auto end = pending.find('\n', used);
+        // Only the bytes not yet searched: a long line that arrives in small pieces is scanned once.
+        const auto end = pending.find('\n', std::max(used, scanned));
         if (end == std::string::npos)
+        {
+            scanned = pending.size();
+            if (scanned - used > kMaxLineBytes)
+                malformed = true; // a record without its end
             break;
-        if (complete || ! takeLine(pending.substr(used, end - used)))
+        }
+        if (complete || end - used > kMaxLineBytes || ! takeLine(pending.substr(used, end - used)))
             malformed = true; // nothing may follow the result code
         used = end + 1;
+        scanned = used;
     }
     pending.erase(0, used);
+    scanned -= std::min(scanned, used);
     return ! malformed;
 }
 
@@ -74,50 +77,55 @@ bool AudioWorkerReplyReader::takeLine(const std::string& line)
 {
     if (line.size() < 2 || line[1] != ' ')
         return false;
-    const juce::String body = juce::String::fromUTF8(line.data() + 2, static_cast<int>(line.size() - 2));
+    const std::string text = line.substr(2);
 
     switch (line[0])
     {
         case 'L':
             if (onLogLine)
-                onLogLine(body);
+                onLogLine(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
             return true;
 
         case 'V':
         {
-            const auto name = body.upToFirstOccurrenceOf(" ", false, false);
-            const auto value = body.fromFirstOccurrenceOf(" ", false, false);
-            if (name.isEmpty() || value.isEmpty())
+            size_t at = 0;
+            std::string name, number;
+            double value = 0.0;
+            if (! nextField(text, at, name) || ! nextField(text, at, number) || at <= text.size()
+                || ! WorkerNumbers::readDouble(number, -kMaxValue, kMaxValue, value))
                 return false;
-            result.values[name.toStdString()] = value.getDoubleValue();
+            result.values[name] = value;
             return true;
         }
 
         case 'S':
         {
-            if (! body.containsOnly("0123456789") || body.isEmpty())
+            // The spectrum's size is known; any other count is a broken stream.
+            int count = 0;
+            if (! WorkerNumbers::readInt(text, CMeasureAudio::Size16384, CMeasureAudio::Size16384, count)
+                || ! result.spectrum.empty())
                 return false;
-            const auto count = static_cast<size_t>(body.getLargeIntValue());
-            if (count > kMaxSpectrumValues)
-                return false;
-            result.spectrum.assign(count, 0.0f);
-            spectrumBytesLeft = count * sizeof(float);
+            result.spectrum.assign(static_cast<size_t>(count), 0.0f);
+            spectrumBytesLeft = result.spectrum.size() * sizeof(float);
             return true;
         }
 
         case 'M':
-            return takeLevel(line.substr(2));
+            return takeLevel(text);
         case 'T':
-            result.texts.push_back(body.toStdString());
+            result.texts.push_back(text);
             return true;
 
         case 'R':
-            if (body.isEmpty() || ! body.containsOnly("-0123456789"))
+        {
+            int code = 0;
+            if (! WorkerNumbers::readInt(text, AudioWorkerReply::kNoDriverCode, kMaxResultCode, code))
                 return false;
-            result.resultCode = body.getIntValue();
+            result.resultCode = code;
             result.answered = true;
             complete = true;
             return true;
+        }
 
         default:
             return false;
@@ -134,16 +142,17 @@ bool AudioWorkerReplyReader::takeLevel(const std::string& body)
     else
     {
         // A record written by AudioWorkerReplyWriter::inputLevel, or a broken stream.
-        const char* p = body.c_str();
-        double fullScale = 0.0;
-        const bool whole = readNumber(p, 0.0, kMaxLevelSeconds, reading.seconds)
-                           && readNumber(p, 0.0, kMaxMagnitude, reading.rms)
-                           && readNumber(p, 0.0, kMaxMagnitude, reading.peak)
-                           && readNumber(p, 0.0, std::numeric_limits<int>::max(), fullScale)
-                           && *p == '\0' && body.back() != ' ';
-        if (! whole || reading.seconds <= 0.0 || fullScale != std::floor(fullScale))
+        size_t at = 0;
+        std::string seconds, rms, peak, fullScale;
+        const bool whole = nextField(body, at, seconds) && nextField(body, at, rms) && nextField(body, at, peak)
+                           && nextField(body, at, fullScale) && at > body.size()
+                           && WorkerNumbers::readDouble(seconds, 0.0, kMaxLevelSeconds, reading.seconds)
+                           && WorkerNumbers::readDouble(rms, 0.0, kMaxMagnitude, reading.rms)
+                           && WorkerNumbers::readDouble(peak, 0.0, kMaxMagnitude, reading.peak)
+                           && WorkerNumbers::readInt(fullScale, 0, std::numeric_limits<int>::max(),
+                                                     reading.fullScaleSamples);
+        if (! whole || reading.seconds <= 0.0)
             return false;
-        reading.fullScaleSamples = static_cast<int>(fullScale);
     }
     if (onLevel)
         onLevel(reading);

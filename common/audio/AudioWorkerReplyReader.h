@@ -3,12 +3,16 @@
 // The reply is a sequence of records, each a text line with a one-letter tag:
 //   L <text>          a log line, passed on at once
 //   V <name> <value>  a named number
-//   S <count>         followed by <count> floats in the machine's own byte order
+//   S <count>         followed by <count> floats in the machine's own byte order; <count> is
+//                     always the measurement's spectrum size
 //   M <seconds> <rms> <peak> <full-scale samples>
 //                     the input's level over a stretch of a noise run, passed on at once
 //   M none            the noise run plays without an input
 //   T <text>          a text line of the reply, kept
 //   R <code>          the result code; always last
+// Numbers are written and read in the C locale's form whatever the process's locale is.
+// A line longer than kMaxLineBytes, a number out of its range or not finite, or any other
+// record makes the stream malformed.
 #pragma once
 
 #include <functional>
@@ -24,6 +28,11 @@ class AudioWorkerReplyReader
 public:
     using LineSink = std::function<void(const juce::String&)>;
     using LevelSink = std::function<void(const InputLevelReading&)>;
+
+    /** Longer than any line a worker writes: a log line naming two devices, a device list line. */
+    static constexpr size_t kMaxLineBytes = 16384;
+    /** The largest magnitude a named number may have. */
+    static constexpr double kMaxValue = 1.0e9;
 
     explicit AudioWorkerReplyReader(LineSink onLogLine, LevelSink onLevel = {});
 
@@ -44,6 +53,7 @@ private:
     LevelSink onLevel;
     AudioWorkerReply result;
     std::string pending;
+    size_t scanned = 0;   // bytes of `pending` already searched for a line end
     size_t spectrumBytesLeft = 0;
     bool complete = false;
     bool malformed = false;

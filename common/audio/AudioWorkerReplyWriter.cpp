@@ -1,11 +1,11 @@
 #include "audio/AudioWorkerReplyWriter.h"
 
+#include "audio/WorkerNumbers.h"
+
 // Only a worker process writes a reply, and there are none on Windows (see AudioWorkerProcess).
 #ifndef _WIN32
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -37,9 +37,7 @@ bool AudioWorkerReplyWriter::logLine(const std::string& text)
 
 bool AudioWorkerReplyWriter::value(const std::string& name, double v)
 {
-    char number[64];
-    std::snprintf(number, sizeof number, "%.17g", v);
-    const std::string line = "V " + name + " " + number + "\n";
+    const std::string line = "V " + name + " " + WorkerNumbers::write(v) + "\n";
     return writeAll(line.data(), line.size());
 }
 
@@ -51,13 +49,12 @@ bool AudioWorkerReplyWriter::spectrum(const std::vector<float>& values)
 
 bool AudioWorkerReplyWriter::inputLevel(const InputLevelReading& reading)
 {
-    char line[160];
-    if (! reading.inputAvailable)
-        std::snprintf(line, sizeof line, "M none\n");
-    else
-        std::snprintf(line, sizeof line, "M %.9g %.9g %.9g %d\n", reading.seconds, reading.rms, reading.peak,
-                      reading.fullScaleSamples);
-    return writeAll(line, std::strlen(line));
+    const std::string line = ! reading.inputAvailable
+                                 ? std::string("M none\n")
+                                 : "M " + WorkerNumbers::write(reading.seconds) + " " + WorkerNumbers::write(reading.rms)
+                                       + " " + WorkerNumbers::write(reading.peak) + " "
+                                       + std::to_string(reading.fullScaleSamples) + "\n";
+    return writeAll(line.data(), line.size());
 }
 
 bool AudioWorkerReplyWriter::text(const std::string& line)

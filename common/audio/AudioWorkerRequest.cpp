@@ -1,5 +1,6 @@
 #include "audio/AudioWorkerRequest.h"
 
+#include "audio/WorkerNumbers.h"
 #include "MeasureAudio.h"
 
 #include <cstring>
@@ -20,13 +21,7 @@ constexpr int kMaxChannel = 256;
 
 bool readInt(const juce::String& text, int low, int high, int& out)
 {
-    if (text.isEmpty() || ! text.containsOnly("-0123456789"))
-        return false;
-    const int v = text.getIntValue();
-    if (v < low || v > high)
-        return false;
-    out = v;
-    return true;
+    return WorkerNumbers::readInt(text.toStdString(), low, high, out);
 }
 
 // Device names travel percent-encoded, so that the command line holds plain ASCII whatever the

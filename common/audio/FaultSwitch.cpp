@@ -4,6 +4,7 @@
 
 namespace quarvel
 {
+#if QUARVEL_FAULT_SWITCHES
 bool faultSwitchOn(const char* name)
 {
     // Read on every call: tests switch faults on and off within one process.
@@ -12,4 +13,10 @@ bool faultSwitchOn(const char* name)
     names.trim();
     return names.contains(juce::String(name));
 }
+#else
+bool faultSwitchOn(const char*)
+{
+    return false;
+}
+#endif
 } // namespace quarvel

@@ -246,6 +246,7 @@ void QuarvelAudioEngine::actionListenerCallback(const juce::String& message)
     {
         juce::Logger::writeToLog("Engine: stopping test thread.");
         lastTestResultCode = testThread->getResultCode();
+        lastTestOutcome = testThread->getOutcome();
         resultsValid = lastTestResultCode == 0;
         testThread->signalThreadShouldExit();
     }

@@ -5,7 +5,9 @@
 #include <deque>
 #include <juce_events/juce_events.h>
 
+#include "audio/AudioWorkerReply.h"
 #include "audio/InputLevelReading.h"
+#include "audio/MeasurementOutcome.h"
 #include "AudioRoute.h"
 #include "audio/SpeakerSetting.h"
 #include "audio/WorkerThreadDeleter.h"
@@ -31,8 +33,8 @@ public:
     static const juce::String sFinishAudio;        // "finishMeasure"
 
     /** The result code of a measurement whose audio process gave none: it died, hung, was
-        stopped or sent nothing usable. The driver's own codes are 0 and up. */
-    static constexpr int kRunFailed = -1;
+        stopped, threw or sent nothing usable. The driver's own codes are 0 and up. */
+    static constexpr int kRunFailed = AudioWorkerReply::kNoDriverCode;
 
     /** Hears the microphone's level while test noise plays, on the message thread. */
     class LevelListener
@@ -59,6 +61,8 @@ public:
     /** The result code of the last measurement whose "finishMeasure" was relayed: 0, the
         driver's code, or kRunFailed; 0 before the first. */
     int getLastTestResultCode() const { return lastTestResultCode; }
+    /** How that measurement ended, cause and all; measured before the first. */
+    MeasurementOutcome getLastTestOutcome() const { return lastTestOutcome; }
 
     /** Level readings of noise runs arrive before the run's "finishMeasure". */
     void addLevelListener(LevelListener* listener);
@@ -120,6 +124,7 @@ private:
     std::deque<Request> queued;
     bool resultsValid = false;
     int lastTestResultCode = 0;
+    MeasurementOutcome lastTestOutcome = MeasurementOutcome::measured;
     juce::ListenerList<LevelListener> levelListeners;
     SAudioRoute audioRoute;
 

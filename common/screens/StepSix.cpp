@@ -320,7 +320,7 @@ void StepSix::endingAnalysis()
     }
     else
     {
-        showMeasurementFailure (engine->getLastTestResultCode());
+        showMeasurementFailure (engine->getLastTestOutcome());
     }
 
     measuring = false;
@@ -330,8 +330,13 @@ void StepSix::endingAnalysis()
 
 void StepSix::showMeasurementFailure (int resultCode)
 {
+    showMeasurementFailure (measurementOutcome (resultCode));
+}
+
+void StepSix::showMeasurementFailure (MeasurementOutcome outcome)
+{
     dropSuggestion();
-    failureBanner->showFailure (resultCode);
+    failureBanner->showFailure (outcome);
 }
 
 void StepSix::dropSuggestion()

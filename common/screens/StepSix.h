@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/MeasurementFile.h"
+#include "audio/MeasurementOutcome.h"
 #include "screens/StateDelegator.h"
 
 class AudioRouteLine;
@@ -41,6 +42,8 @@ public:
     /** Says why a measurement with this result code failed, under the graph, until the next
         measurement starts; 0 says nothing. */
     void showMeasurementFailure (int resultCode);
+    /** The same for a measurement's outcome, its cause told apart. */
+    void showMeasurementFailure (MeasurementOutcome outcome);
 
     /** The sound devices in use, for the saved file's comments ("System default" until told). */
     void setDeviceDescription (const juce::String& description);

@@ -1,5 +1,9 @@
 #include "widgets/HoverDetector.h"
 
+#include "audio/Deadline.h"
+
+#include <algorithm>
+
 HoverDetector::HoverDetector (int hoverTime)
     : hoverTimeMillisecs (hoverTime)
 {
@@ -45,7 +49,7 @@ void HoverDetector::Watcher::restart (juce::Point<int> position)
         owner.mouseMovedAfterHover();
     }
 
-    lastMoveTime = juce::Time::getMillisecondCounter();
+    lastMoveTime = Deadline::nowMs();
     startTimer (owner.hoverTimeMillisecs);
 }
 
@@ -64,11 +68,11 @@ void HoverDetector::Watcher::timerCallback()
 {
     // A restarted timer can fire early (the timer thread counts from its own last wake-up),
     // so the rest is measured from the last movement itself.
-    const auto restedFor = (int) (juce::Time::getMillisecondCounter() - lastMoveTime);
+    const Deadline rest (owner.hoverTimeMillisecs, lastMoveTime);
 
-    if (restedFor < owner.hoverTimeMillisecs)
+    if (! rest.passed())
     {
-        startTimer (owner.hoverTimeMillisecs - restedFor);
+        startTimer ((int) std::max<std::int64_t> (1, owner.hoverTimeMillisecs - rest.elapsedMs()));
         return;
     }
 

@@ -1,6 +1,7 @@
 // Tells a subclass when the mouse has rested over a component for a while, and when it moves
 // again after such a rest.
 #pragma once
+#include <cstdint>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class HoverDetector
@@ -44,7 +45,7 @@ private:
 
         HoverDetector& owner;
         juce::Point<int> lastPosition;
-        juce::uint32 lastMoveTime = 0;
+        std::int64_t lastMoveTime = 0; // on Deadline's clock
         bool hasJustHovered = false;
     };
 

@@ -22,31 +22,45 @@ MeasurementFailureBanner::MeasurementFailureBanner()
 
 MeasurementFailureBanner::~MeasurementFailureBanner() = default;
 
+juce::String MeasurementFailureBanner::describe (MeasurementOutcome outcome)
+{
+    switch (outcome)
+    {
+        case MeasurementOutcome::measured:
+            return {};
+        case MeasurementOutcome::deviceMissing:
+            return "No audio output or input device found. Connect your audio interface and measure again.";
+        case MeasurementOutcome::deviceRefused:
+            return "The audio device is busy or will not play at 44.1 kHz. Close other audio programs and measure again.";
+        case MeasurementOutcome::channelMissing:
+            return "The audio device lacks a chosen channel. Check the channels in Audio set-up and measure again.";
+        case MeasurementOutcome::deviceFailed:
+            return "The audio device failed or was disconnected. Check its connection and measure again.";
+        case MeasurementOutcome::audioProcessBroke:
+            return "The measuring process stopped unexpectedly. Please measure again.";
+        case MeasurementOutcome::noSignal:
+            return "No usable signal from the microphone. Check the cable, phantom power and the input gain.";
+        case MeasurementOutcome::notCompleted:
+            break;
+    }
+    return "The measurement could not be completed. Please measure again.";
+}
+
 juce::String MeasurementFailureBanner::describe (int resultCode)
 {
-    // The driver's codes (CMeasureAudio::kAudioFailed, kStreamError, kCloseFailed,
-    // kNoValidSpectrum); everything else, a worker that died or hung too, is one plain line.
-    switch (resultCode)
-    {
-        case 0:
-            return {};
-        case 1:
-            return "No audio output or input device found. Connect your audio interface and measure again.";
-        case 3:
-        case 4:
-            return "The audio device failed or was disconnected. Check its connection and measure again.";
-        case 6:
-            return "No usable signal from the microphone. Check the cable, phantom power and the input gain.";
-        default:
-            return "The measurement could not be completed. Please measure again.";
-    }
+    return describe (measurementOutcome (resultCode));
+}
+
+void MeasurementFailureBanner::showFailure (MeasurementOutcome outcome)
+{
+    text = describe (outcome);
+    setVisible (text.isNotEmpty());
+    repaint();
 }
 
 void MeasurementFailureBanner::showFailure (int resultCode)
 {
-    text = describe (resultCode);
-    setVisible (text.isNotEmpty());
-    repaint();
+    showFailure (measurementOutcome (resultCode));
 }
 
 void MeasurementFailureBanner::clear()

@@ -3,17 +3,22 @@
 #pragma once
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "audio/MeasurementOutcome.h"
+
 class MeasurementFailureBanner : public juce::Component
 {
 public:
     MeasurementFailureBanner();
     ~MeasurementFailureBanner() override;
 
-    /** The sentence for a measurement's result code (see CMeasureAudio and
-        QuarvelAudioEngine::kRunFailed); empty for 0, a success. */
+    /** The sentence for a measurement's outcome; empty for a success. */
+    static juce::String describe (MeasurementOutcome outcome);
+    /** The sentence for a result code alone (see measurementOutcome), which cannot tell a
+        device's causes apart. */
     static juce::String describe (int resultCode);
 
-    /** Shows the sentence for the code; a success shows nothing. */
+    /** Shows the sentence for the outcome; a success shows nothing. */
+    void showFailure (MeasurementOutcome outcome);
     void showFailure (int resultCode);
     void clear();
 

@@ -2,6 +2,8 @@
 // bounds, stops and judges a worker, with the audio library pointed at no sound server.
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "audio/AudioWorkerReplyReader.h"
 #include "audio/AudioWorkerReplyWriter.h"
 #include "audio/AudioWorkerRequest.h"
+#include "audio/Deadline.h"
 #include "AudioDeviceList.h"
 #include "MeasureAudio.h"
 
@@ -86,8 +89,8 @@ TEST(AudioWorkerReplyTest, RoundTripInPiecesOfAnySize)
         });
         EXPECT_TRUE(writer.logLine("Kept 10 blocks."));
         EXPECT_TRUE(writer.logLine("two\nlines"));
-        EXPECT_TRUE(writer.value("frequency", 63));
-        EXPECT_TRUE(writer.value("level", -12.25));
+        EXPECT_TRUE(writer.value(AudioWorkerReply::kBlocks, 63));
+        EXPECT_TRUE(writer.value(AudioWorkerReply::kInputDb, -12.25));
         EXPECT_TRUE(writer.spectrum(spectrum));
         EXPECT_TRUE(writer.text("host\tJACK Audio Connection Kit\t1"));
         EXPECT_TRUE(writer.text("out\tUSB \xc3\x84udio\t2\t0"));
@@ -109,8 +112,8 @@ TEST(AudioWorkerReplyTest, RoundTripInPiecesOfAnySize)
             EXPECT_TRUE(reader.isComplete());
             EXPECT_EQ(logged, juce::StringArray({ "Kept 10 blocks.", "two lines" }));
             EXPECT_EQ(reader.reply().resultCode, 0);
-            EXPECT_EQ(reader.reply().intValue("frequency"), 63);
-            EXPECT_EQ(reader.reply().values.at("level"), -12.25);
+            EXPECT_EQ(reader.reply().intValue(AudioWorkerReply::kBlocks), 63);
+            EXPECT_EQ(reader.reply().values.at(AudioWorkerReply::kInputDb), -12.25);
             EXPECT_EQ(reader.reply().spectrum, spectrum);
             EXPECT_EQ(reader.reply().texts, std::vector<std::string>({ "host\tJACK Audio Connection Kit\t1",
                                                                        "out\tUSB \xc3\x84udio\t2\t0" }));
@@ -124,9 +127,24 @@ TEST(AudioWorkerReplyTest, BrokenStreamsAreRefused)
         "X what\n",            // unknown record
         "L\n",                 // no text
         "V frequency\n",       // no value
+        // named numbers: finite, within range, nothing around them
+        "V blocks nan\n",
+        "V blocks inf\n",
+        "V blocks -inf\n",
+        "V blocks 1e300\n",
+        "V blocks 4294967297\n",
+        "V blocks 2,5\n",
+        "V blocks 2.5 \n",
+        "V blocks 0x10\n",
         "S -4\n",              // not a count
         "S 99999999999\n",     // far too many values
+        "S 16383\n",           // not the spectrum's size
+        "S 65536\n",
+        "S 16384x\n",
         "R\n",                 // no code
+        "R 1-2\n",
+        "R 99999999999\n",
+        "R -2\n",
         "R 0\nL after the end\n",
         // level records: only what AudioWorkerReplyWriter::inputLevel writes
         "M\n",
@@ -145,6 +163,8 @@ TEST(AudioWorkerReplyTest, BrokenStreamsAreRefused)
         "M 0.1 inf 0.3 0\n",
         "M 0.1 0.2 0.3 -1\n",
         "M 0.1,0.2,0.3,4\n",
+        "M 0,1 0,2 0,3 4\n",
+        "M 0.1 0.2 0.3 4294967297\n",
     };
     for (const char* text : broken)
     {
@@ -153,6 +173,126 @@ TEST(AudioWorkerReplyTest, BrokenStreamsAreRefused)
         reader.feed(text, std::strlen(text));
         EXPECT_TRUE(reader.isMalformed());
     }
+}
+
+// A record that never ends is refused once it is longer than any record can be, however it
+// arrives; a long one that does end is read.
+TEST(AudioWorkerReplyTest, RecordWithoutItsEndIsCappedNotKept)
+{
+    const std::string longText(AudioWorkerReplyReader::kMaxLineBytes - 10, 'x');
+    for (size_t piece : { (size_t) 1, (size_t) 4096 })
+    {
+        SCOPED_TRACE(piece);
+        juce::StringArray logged;
+        AudioWorkerReplyReader reader([&](const juce::String& l) { logged.add(l); });
+        const std::string whole = "L " + longText + "\nR 0\n";
+        for (size_t at = 0; at < whole.size(); at += piece)
+            ASSERT_TRUE(reader.feed(whole.data() + at, std::min(piece, whole.size() - at)));
+        EXPECT_TRUE(reader.isComplete());
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_EQ(logged[0].length(), (int) longText.size());
+
+        AudioWorkerReplyReader endless(nullptr);
+        const std::string chunk(piece, 'y');
+        ASSERT_TRUE(endless.feed("T ", 2));
+        size_t fed = 2;
+        while (endless.feed(chunk.data(), chunk.size()))
+        {
+            fed += chunk.size();
+            ASSERT_LE(fed, AudioWorkerReplyReader::kMaxLineBytes + 2 * chunk.size()) << "no end, and still read";
+        }
+        EXPECT_TRUE(endless.isMalformed());
+        EXPECT_FALSE(endless.isComplete());
+    }
+}
+
+// JUCE may switch the process to the user's numbers, with a decimal comma: the protocol's
+// numbers are written and read the same way all the same.
+TEST(AudioWorkerReplyTest, NumbersAreReadTheSameUnderACommaLocale)
+{
+    // The locale is built into the build folder (see this folder's CMakeLists.txt), so that no
+    // system locale needs installing.
+    const std::string localeDir = std::string(QUARVEL_BINARY_DIR) + "/tests/app/locale";
+    setenv("LOCPATH", localeDir.c_str(), 1);
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "the comma locale is missing from " << localeDir << " (localedef, package locales)";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the test needs a locale with a decimal comma";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    ASSERT_STREQ(probe, "0,5") << "the comma locale is not in effect";
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    InputLevelReading level;
+    level.seconds = 0.092879818594104306;
+    level.rms = 0.125;
+    level.peak = 0.75;
+    level.fullScaleSamples = 3;
+    {
+        AudioWorkerReplyWriter writer(fds[1]);
+        EXPECT_TRUE(writer.inputLevel(level));
+        EXPECT_TRUE(writer.value(AudioWorkerReply::kInputDb, -12.25));
+        EXPECT_TRUE(writer.result(0));
+        close(fds[1]);
+    }
+    std::string bytes;
+    char b[4096];
+    ssize_t n;
+    while ((n = read(fds[0], b, sizeof b)) > 0)
+        bytes.append(b, static_cast<size_t>(n));
+    close(fds[0]);
+    EXPECT_EQ(bytes.find(','), std::string::npos) << bytes;
+
+    std::vector<InputLevelReading> heard;
+    AudioWorkerReplyReader reader(nullptr, [&](const InputLevelReading& r) { heard.push_back(r); });
+    EXPECT_TRUE(reader.feed(bytes.data(), bytes.size())) << bytes;
+    EXPECT_TRUE(reader.isComplete());
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].seconds, level.seconds);
+    EXPECT_EQ(heard[0].rms, level.rms);
+    EXPECT_EQ(heard[0].peak, level.peak);
+    EXPECT_EQ(heard[0].fullScaleSamples, 3);
+    EXPECT_EQ(reader.reply().values.at(AudioWorkerReply::kInputDb), -12.25);
+
+    // A record from a worker in the C locale reads the same, and one with commas is refused.
+    AudioWorkerReplyReader plain(nullptr, [&](const InputLevelReading& r) { heard.push_back(r); });
+    const std::string record = "M 0.5 0.25 0.75 1\n";
+    EXPECT_TRUE(plain.feed(record.data(), record.size()));
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].seconds, 0.5);
+    EXPECT_EQ(heard[1].rms, 0.25);
+    AudioWorkerReplyReader commas(nullptr);
+    const std::string local = "M 0,5 0,25 0,75 1\n";
+    EXPECT_FALSE(commas.feed(local.data(), local.size()));
+
+    std::setlocale(LC_NUMERIC, before.c_str());
+}
+
+// Deadlines compare the time elapsed with their bound: a clock reading past 2^32 ms (49.7 days
+// of uptime), where a 32-bit counter wraps to zero, changes nothing.
+TEST(DeadlineTest, ElapsedTimeNotSumsAcrossThe32BitWrap)
+{
+    const std::int64_t wrap = std::int64_t(1) << 32;
+    for (const std::int64_t start : { std::int64_t(0), wrap - 100, wrap - 1, wrap, 3 * wrap + 17 })
+    {
+        SCOPED_TRACE(start);
+        const Deadline d(5000, start);
+        EXPECT_FALSE(d.passed(start));
+        EXPECT_FALSE(d.passed(start + 200));
+        EXPECT_FALSE(d.passed(start + 4999));
+        EXPECT_TRUE(d.passed(start + 5000));
+        EXPECT_TRUE(d.passed(start + 6000));
+        EXPECT_EQ(d.elapsedMs(start + 250), 250);
+    }
+    // The real clock goes on from where it was.
+    const auto a = Deadline::nowMs();
+    juce::Thread::sleep(20);
+    const auto b = Deadline::nowMs();
+    EXPECT_GE(b - a, 15);
+    EXPECT_LT(b - a, 5000);
+    EXPECT_FALSE(Deadline(1000).passed());
+    EXPECT_TRUE(Deadline(0).passed());
 }
 
 // Level records come through whole wherever the pipe splits them, each passed on at once and in
@@ -308,8 +448,8 @@ TEST(AudioWorkerRequestTest, CommandLineRoundTripAndBadOnesRefused)
     }
 }
 
-// The driver really runs in the worker: without a server it fails with its own code 1, and the
-// worker is gone when the call returns.
+// The driver really runs in the worker: without a server it fails with its own code 1, names its
+// cause (no device) and kept no block, and the worker is gone when the call returns.
 TEST_F(AudioWorkerTest, DriverRunsInTheWorker)
 {
     for (bool playOnly : { false, true })
@@ -321,7 +461,10 @@ TEST_F(AudioWorkerTest, DriverRunsInTheWorker)
         EXPECT_EQ(reply.resultCode, CMeasureAudio::kAudioFailed) << lines.joinIntoString("|");
         EXPECT_TRUE(reply.answered);
         EXPECT_TRUE(reply.spectrum.empty());
-        EXPECT_EQ(reply.values.count("frequency"), 1u);
+        EXPECT_EQ(reply.deviceProblem(), EDeviceProblem::eMissing) << lines.joinIntoString("|");
+        EXPECT_EQ(reply.values.count(AudioWorkerReply::kProblem), 1u);
+        ASSERT_EQ(reply.values.count(AudioWorkerReply::kBlocks), 1u);
+        EXPECT_EQ(reply.intValue(AudioWorkerReply::kBlocks), 0);
         EXPECT_TRUE(lines.isEmpty()) << lines.joinIntoString("|");
         EXPECT_LT(tookMs, 5000);
         EXPECT_TRUE(quarveltest::audioWorkerChildren().empty());
@@ -338,6 +481,7 @@ TEST_F(AudioWorkerTest, ChosenDevicesReachTheWorker)
     request.route.inputDevice = "Measurement Mic";
     const auto reply = run(request);
     EXPECT_EQ(reply.resultCode, CMeasureAudio::kAudioFailed);
+    EXPECT_EQ(reply.deviceProblem(), EDeviceProblem::eMissing);
     EXPECT_EQ(lines.size(), 1) << lines.joinIntoString("|");
     EXPECT_TRUE(lines[0].contains(juce::String::fromUTF8("\"Studio Monitors \xe2\x80\x94 USB\""))) << lines[0];
 
@@ -351,8 +495,9 @@ TEST_F(AudioWorkerTest, ChosenDevicesReachTheWorker)
     EXPECT_TRUE(quarveltest::audioWorkerChildren().empty());
 }
 
-// A worker that dies, hangs or is stopped fails the run with code 3 and a line of its own, and
-// never outlives the call; one that is only slow because it computes is given its time.
+// A worker that dies, hangs, is stopped, throws or sends a broken reply gives no driver code and
+// says so in a line of its own, and never outlives the call; one that is only slow because it
+// computes is given its time.
 TEST_F(AudioWorkerTest, EveryWayAWorkerGoesWrong)
 {
     struct Case
@@ -365,10 +510,15 @@ TEST_F(AudioWorkerTest, EveryWayAWorkerGoesWrong)
         int minMs, maxMs;
     };
     const int bound = measurement(1).boundMs();
+    const int none = AudioWorkerReply::kNoDriverCode;
+    const char* const broken = "The audio process sent a broken reply; stopped it.";
     const Case cases[] = {
-        { "aborts", "worker-aborts", false, 3, "The audio process ended abnormally (signal 6).", 0, 5000 },
-        { "hangs", "worker-hangs", false, 3, "The audio process did not finish in time; stopped it.", bound, bound + 4000 },
-        { "is stopped", "worker-hangs", true, 3, "Stopped the audio process.", 250, 1500 },
+        { "aborts", "worker-aborts", false, none, "The audio process ended abnormally (signal 6).", 0, 5000 },
+        { "hangs", "worker-hangs", false, none, "The audio process did not finish in time; stopped it.", bound, bound + 4000 },
+        { "is stopped", "worker-hangs", true, none, "Stopped the audio process.", 250, 1500 },
+        { "sends a record without its end", "worker-endless-record", false, none, broken, 0, 4000 },
+        { "sends a number out of range", "worker-huge-value", false, none, broken, 0, 4000 },
+        { "throws", "worker-throws", false, none, "Caught an exception running the test!", 0, 4000 },
         { "computes past its bound", "worker-computes-long", false, 1, nullptr, bound + 1500, bound + 8000 },
     };
     for (const auto& c : cases)
@@ -380,7 +530,9 @@ TEST_F(AudioWorkerTest, EveryWayAWorkerGoesWrong)
             stop = [t0] { return juce::Time::getMillisecondCounter() - t0 > 300; };
         const auto reply = run(measurement(1), c.faults, stop);
         EXPECT_EQ(reply.resultCode, c.code) << lines.joinIntoString("|");
-        EXPECT_EQ(reply.answered, c.line == nullptr) << "only the worker that got to answer says so";
+        // A worker that caught the exception still answers, with no driver code.
+        const bool answers = c.line == nullptr || std::strcmp(c.faults, "worker-throws") == 0;
+        EXPECT_EQ(reply.answered, answers) << "only the worker that got to answer says so";
         if (c.line != nullptr)
             EXPECT_EQ(lines, juce::StringArray(c.line));
         else

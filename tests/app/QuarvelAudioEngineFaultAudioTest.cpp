@@ -147,13 +147,14 @@ protected:
         EXPECT_TRUE(graph->createCurvePath(GraphView::CurrentCurve).isEmpty());
     }
 
-    // The failed run's code reached the screen, which says why under the graph.
-    void expectFailureLine(int code)
+    // The failed run's code and cause reached the screen, which says why under the graph.
+    void expectFailureLine(int code, MeasurementOutcome outcome)
     {
         auto* line = machine->getStepSix()->getFailureBanner();
         EXPECT_EQ(QuarvelAudioEngine::getInstance()->getLastTestResultCode(), code);
+        EXPECT_EQ(QuarvelAudioEngine::getInstance()->getLastTestOutcome(), outcome);
         EXPECT_TRUE(line->isVisible());
-        EXPECT_EQ(line->getText(), MeasurementFailureBanner::describe(code));
+        EXPECT_EQ(line->getText(), MeasurementFailureBanner::describe(outcome));
     }
 
     void expectNoFailureLine()
@@ -196,7 +197,7 @@ TEST_F(FaultAudioTest, SilentMicrophoneGivesNoCurve)
     ASSERT_TRUE(rig->setMicrophone(false));
     measure();
     expectNoCurrentCurve();
-    expectFailureLine(CMeasureAudio::kNoValidSpectrum);
+    expectFailureLine(CMeasureAudio::kNoValidSpectrum, MeasurementOutcome::noSignal);
     EXPECT_TRUE(graph->shouldDrawCurve(GraphView::HeldCurve));
     const juce::Path held = graph->createCurvePath(GraphView::HeldCurve);
     EXPECT_FALSE(held.isEmpty());
@@ -244,7 +245,7 @@ TEST_F(FaultAudioTest, ServerCrashDuringAMeasurement)
     const auto endedAfter = juce::Time::getMillisecondCounter() - killedAt;
     EXPECT_LT(endedAfter, 5000u);
     expectNoCurrentCurve();
-    expectFailureLine(CMeasureAudio::kStreamError);
+    expectFailureLine(CMeasureAudio::kStreamError, MeasurementOutcome::deviceFailed);
     EXPECT_TRUE(graph->shouldDrawCurve(GraphView::HeldCurve));
     EXPECT_EQ(graph->createCurvePath(GraphView::HeldCurve).toString(), held.toString());
     std::vector<float> after(16384);
@@ -316,7 +317,7 @@ TEST_F(FaultAudioTest, AbortingAudioProcessFailsOnlyItsRun)
     const auto failedAfter = juce::Time::getMillisecondCounter() - t0;
     unsetenv("QUARVEL_TEST_FAULTS");
     expectNoCurrentCurve();
-    expectFailureLine(QuarvelAudioEngine::kRunFailed);
+    expectFailureLine(QuarvelAudioEngine::kRunFailed, MeasurementOutcome::audioProcessBroke);
     EXPECT_TRUE(logger.contains("The audio process ended abnormally (signal 6)."));
     EXPECT_LT(failedAfter, 5000u);
 
@@ -324,6 +325,28 @@ TEST_F(FaultAudioTest, AbortingAudioProcessFailsOnlyItsRun)
     expectNoFailureLine();
     expectGoodCurve();
     RecordProperty("failed_after_ms", (int) failedAfter);
+}
+
+// A microphone channel the interface does not have is named as such, not as a missing device,
+// and the next measurement on the right channel works.
+TEST_F(FaultAudioTest, MissingChannelIsToldApartFromAMissingDevice)
+{
+    goTo(6);
+    SAudioRoute route;
+    route.inputChannel = 64;
+    QuarvelAudioEngine::getInstance()->setAudioRoute(route);
+    measure();
+    QuarvelAudioEngine::getInstance()->setAudioRoute(SAudioRoute());
+    expectNoCurrentCurve();
+    expectFailureLine(CMeasureAudio::kAudioFailed, MeasurementOutcome::channelMissing);
+    bool named = false;
+    for (const auto& l : logger.lines())
+        named = named || l.contains("it cannot record channel 64.");
+    EXPECT_TRUE(named) << joined(logger.lines());
+
+    measure();
+    expectNoFailureLine();
+    expectGoodCurve();
 }
 
 // The server quits while the noise plays: that run ends, the noise cycle goes on with runs that

@@ -12,6 +12,7 @@
 #include "FaultTestSupport.h"
 #include "widgets/GraphView.h"
 #include "widgets/MeasurementFailureBanner.h"
+#include "look/QuarvelSkin.h"
 #include "MeasureAudio.h"
 #include "widgets/ProgressSlider.h"
 #include "screens/StepFive.h"
@@ -167,6 +168,60 @@ TEST_F(NoServerTest, ResultsScreenUnlocksAndShowsNoCurve)
     EXPECT_EQ(machine->getState(), 6);
     // The driver's code came through to the screen, which says what to check.
     EXPECT_EQ(QuarvelAudioEngine::getInstance()->getLastTestResultCode(), CMeasureAudio::kAudioFailed);
+    EXPECT_EQ(QuarvelAudioEngine::getInstance()->getLastTestOutcome(), MeasurementOutcome::deviceMissing);
     EXPECT_TRUE(six->getFailureBanner()->isVisible());
-    EXPECT_EQ(six->getFailureBanner()->getText(), MeasurementFailureBanner::describe(CMeasureAudio::kAudioFailed));
+    EXPECT_EQ(six->getFailureBanner()->getText(),
+              "No audio output or input device found. Connect your audio interface and measure again.");
+}
+
+// Every way a measurement ends, as the driver and the worker report it, has its own sentence
+// under the graph, and each fits on the line.
+TEST_F(NoServerTest, FailureLineNamesEachCause)
+{
+    goTo(6);
+    auto* six = machine->getStepSix();
+    auto* line = six->getFailureBanner();
+    using P = EDeviceProblem;
+    const juce::String missing("No audio output or input device found. Connect your audio interface and measure again.");
+    const juce::String refused("The audio device is busy or will not play at 44.1 kHz. Close other audio programs and measure again.");
+    const juce::String channel("The audio device lacks a chosen channel. Check the channels in Audio set-up and measure again.");
+    const juce::String failed("The audio device failed or was disconnected. Check its connection and measure again.");
+    const juce::String broke("The measuring process stopped unexpectedly. Please measure again.");
+    const juce::String noSignal("No usable signal from the microphone. Check the cable, phantom power and the input gain.");
+    const juce::String other("The measurement could not be completed. Please measure again.");
+    struct Case
+    {
+        int code;
+        P problem;
+        juce::String text;
+    };
+    const Case cases[] = {
+        { CMeasureAudio::kAudioFailed, P::eMissing, missing },
+        { CMeasureAudio::kAudioFailed, P::eNone, missing },       // a cause not named: as ever
+        { CMeasureAudio::kAudioFailed, P::eRefused, refused },
+        { CMeasureAudio::kAudioFailed, P::eNoChannel, channel },
+        { CMeasureAudio::kAudioFailed, P::eFailed, failed },       // the library lost earlier in the process
+        { CMeasureAudio::kStreamError, P::eFailed, failed },
+        { CMeasureAudio::kCloseFailed, P::eFailed, failed },
+        { QuarvelAudioEngine::kRunFailed, P::eNone, broke },      // died, hung, threw, broken reply
+        { CMeasureAudio::kNoValidSpectrum, P::eNone, noSignal },
+        { CMeasureAudio::kSetupFailed, P::eNone, other },
+        { 2, P::eNone, other },
+    };
+    juce::StringArray seen;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.code) + "/" + juce::String(static_cast<int>(c.problem)));
+        const auto outcome = measurementOutcome(c.code, c.problem);
+        six->showMeasurementFailure(outcome);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->getText(), c.text);
+        EXPECT_EQ(MeasurementFailureBanner::describe(outcome), c.text);
+        // One line: it fits beside the mark at the smallest size the line may shrink to.
+        EXPECT_LE(QuarvelSkin::artworkFont(10.5f).getStringWidthFloat(c.text), (float) line->getWidth() - 42.0f);
+        seen.addIfNotAlreadyThere(c.text);
+    }
+    EXPECT_EQ(seen.size(), 7) << "each cause its own sentence";
+    six->showMeasurementFailure(measurementOutcome(0));
+    EXPECT_FALSE(line->isVisible());
 }

@@ -292,7 +292,8 @@ TEST_F (StepSixTest, FailureLineSaysWhyUntilTheNextMeasurementStarts)
     };
     const Case cases[] = {
         { 1, noDevice }, { 3, deviceFailed }, { 4, deviceFailed }, { 6, noSignal },
-        { 2, other }, { 5, other }, { QuarvelAudioEngine::kRunFailed, other },
+        { 2, other }, { 5, other },
+        { QuarvelAudioEngine::kRunFailed, "The measuring process stopped unexpectedly. Please measure again." },
     };
     SSuggestion s;
     s.setting.frequencyHz = 80;

@@ -452,26 +452,36 @@ TEST_F(DriverTest, FailuresReturnTheirCodeAndLeaveTheCallerAlone)
         void (*configure)(fakepa::Config&);
         int blocks;
         int code;
-        Calls lastCalls;   // how the run ends
+        EDeviceProblem kind;   // the cause the driver records beside the code
+        Calls lastCalls;       // how the run ends
     };
+    using P = EDeviceProblem;
     const Case cases[] = {
-        {"library does not start", [](fakepa::Config& c) { c.initializeResult = paInternalError; }, 1, 1,
+        {"library does not start", [](fakepa::Config& c) { c.initializeResult = paInternalError; }, 1, 1, P::eMissing,
          {"Pa_Terminate", "Pa_Initialize"}},
-        {"no default input", [](fakepa::Config& c) { c.defaultInput = paNoDevice; }, 1, 1,
+        {"no default input", [](fakepa::Config& c) { c.defaultInput = paNoDevice; }, 1, 1, P::eMissing,
          {"Pa_GetDefaultInputDevice", "Pa_GetDefaultOutputDevice"}},
-        {"no default output", [](fakepa::Config& c) { c.defaultOutput = paNoDevice; }, 1, 1,
+        {"no default output", [](fakepa::Config& c) { c.defaultOutput = paNoDevice; }, 1, 1, P::eMissing,
          {"Pa_GetDefaultInputDevice", "Pa_GetDefaultOutputDevice"}},
-        {"no device information", [](fakepa::Config& c) { c.deviceInfoMissing = true; }, 1, 1,
+        {"no device information", [](fakepa::Config& c) { c.deviceInfoMissing = true; }, 1, 1, P::eMissing,
          {"Pa_GetDefaultOutputDevice", "Pa_GetDeviceInfo", "Pa_GetDeviceInfo"}},
-        {"no block to keep", [](fakepa::Config&) {}, 0, 5, {"Pa_GetDeviceInfo", "Pa_GetDeviceInfo"}},
-        {"stream does not open", [](fakepa::Config& c) { c.openResult = paInvalidDevice; }, 1, 1,
+        {"no block to keep", [](fakepa::Config&) {}, 0, 5, P::eNone, {"Pa_GetDeviceInfo", "Pa_GetDeviceInfo"}},
+        {"stream does not open", [](fakepa::Config& c) { c.openResult = paInvalidDevice; }, 1, 1, P::eMissing,
+         {"Pa_GetDeviceInfo", "Pa_OpenStream"}},
+        {"device busy", [](fakepa::Config& c) { c.openResult = paDeviceUnavailable; }, 1, 1, P::eRefused,
+         {"Pa_GetDeviceInfo", "Pa_OpenStream"}},
+        {"rate refused", [](fakepa::Config& c) { c.openResult = paInvalidSampleRate; }, 1, 1, P::eRefused,
+         {"Pa_GetDeviceInfo", "Pa_OpenStream"}},
+        {"format refused", [](fakepa::Config& c) { c.openResult = paSampleFormatNotSupported; }, 1, 1, P::eRefused,
+         {"Pa_GetDeviceInfo", "Pa_OpenStream"}},
+        {"channel not there", [](fakepa::Config& c) { c.openResult = paInvalidChannelCount; }, 1, 1, P::eNoChannel,
          {"Pa_GetDeviceInfo", "Pa_OpenStream"}},
         // Once a stream is open, it is shut down before the buffers its callback writes go away.
-        {"stream does not start", [](fakepa::Config& c) { c.startResult = paInternalError; }, 1, 1,
+        {"stream does not start", [](fakepa::Config& c) { c.startResult = paInternalError; }, 1, 1, P::eRefused,
          {"Pa_OpenStream", "Pa_StartStream", "Pa_Terminate"}},
-        {"error while waiting", [](fakepa::Config& c) { c.activeErrorAtPoll = 6; }, 1, 3,
+        {"error while waiting", [](fakepa::Config& c) { c.activeErrorAtPoll = 6; }, 1, 3, P::eFailed,
          {"Pa_StartStream", "Pa_IsStreamActive error", "Pa_Terminate"}},
-        {"stream does not close", [](fakepa::Config& c) { c.closeResult = paInternalError; }, 1, 4,
+        {"stream does not close", [](fakepa::Config& c) { c.closeResult = paInternalError; }, 1, 4, P::eFailed,
          {"Pa_StartStream", "Pa_CloseStream", "Pa_Terminate"}},
     };
     for (const Case& c : cases)
@@ -485,6 +495,7 @@ TEST_F(DriverTest, FailuresReturnTheirCodeAndLeaveTheCallerAlone)
         const RunResult run = Measure(driver, p);
 
         EXPECT_EQ(run.code, c.code) << c.what;
+        EXPECT_EQ(driver.DeviceProblemKind(), c.kind) << c.what;
         EXPECT_TRUE(run.CallerUntouched()) << c.what;
         EXPECT_FALSE(driver.Measured()) << c.what;
         const Calls& calls = fakepa::Recorded().calls;
@@ -493,7 +504,7 @@ TEST_F(DriverTest, FailuresReturnTheirCodeAndLeaveTheCallerAlone)
     }
 }
 
-TEST_F(DriverTest, CheckEqSettingsMeasuresAgainWithTheSameSettings)
+TEST_F(DriverTest, CheckEqSettingsMeasuresAgainAndTellsWhetherTheBandMoved)
 {
     CMeasureAudio driver;
     EXPECT_FALSE(driver.CheckEqSettings()) << "nothing measured yet";
@@ -505,10 +516,10 @@ TEST_F(DriverTest, CheckEqSettingsMeasuresAgainWithTheSameSettings)
     p.channel = eRightChannel;
     ASSERT_EQ(Measure(driver, p).code, 0);
 
+    // The same room again: the fake's microphone hears exactly what it heard before.
     fakepa::Reset();
     testing::internal::CaptureStdout();
-    // The result slots stay 0, so the third slot is never below the remembered one.
-    EXPECT_TRUE(driver.CheckEqSettings());
+    EXPECT_FALSE(driver.CheckEqSettings()) << "an unchanged spectrum has not moved";
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find(Saving(0, 1)), std::string::npos);
     const fakepa::Record& r = fakepa::Recorded();
@@ -517,6 +528,19 @@ TEST_F(DriverTest, CheckEqSettingsMeasuresAgainWithTheSameSettings)
     EXPECT_EQ(r.callbacks, 11);   // ten full buffers use the budget up; an eleventh ends the stream
     for (const std::vector<float>& buffer : r.outputs)
         EXPECT_EQ(buffer[0], 0.0f) << "still the right channel only";
+
+    // A strong 100 Hz tone over the same noise lifts part of the band by far more than a dB.
+    fakepa::Config toned;
+    toned.input = [](long i) {
+        return fakepa::DefaultInput(i) + 20.0f * static_cast<float>(std::sin(2.0 * std::acos(-1.0) * 100.0 * static_cast<double>(i) / 4096.0));
+    };
+    fakepa::Reset(toned);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(driver.CheckEqSettings()) << "the band moved";
+    // Measured against the toned run now: the tone again has not moved.
+    fakepa::Reset(toned);
+    EXPECT_FALSE(driver.CheckEqSettings());
+    testing::internal::GetCapturedStdout();
 
     fakepa::Config failing;
     failing.openResult = paInvalidDevice;
@@ -844,6 +868,7 @@ TEST_F(DriverTest, RouteThatCannotBeOpenedFailsAndSaysWhy)
         SAudioRoute route;
         PaError openResult;
         const char* problem;   // a part of DeviceProblem(); empty: none
+        EDeviceProblem kind;
     };
     auto route = [](const char* host, const char* out, const char* in, int left, int right, int mic) {
         SAudioRoute r;
@@ -855,19 +880,20 @@ TEST_F(DriverTest, RouteThatCannotBeOpenedFailsAndSaysWhy)
         r.inputChannel = mic;
         return r;
     };
+    using P = EDeviceProblem;
     const Case cases[] = {
         {"output gone", route("", "USB Speakers", "", 1, 2, 1), paNoError,
-         "The output device \"USB Speakers\" was not found."},
+         "The output device \"USB Speakers\" was not found.", P::eMissing},
         {"input gone", route("fake", "", "USB Mic", 1, 2, 1), paNoError,
-         "The input device \"USB Mic\" (fake) was not found."},
-        {"host gone", route("ASIO", "fake", "fake", 1, 2, 1), paNoError, "The audio system \"ASIO\""},
+         "The input device \"USB Mic\" (fake) was not found.", P::eMissing},
+        {"host gone", route("ASIO", "fake", "fake", 1, 2, 1), paNoError, "The audio system \"ASIO\"", P::eMissing},
         {"output channel beyond the device", route("", "fake", "", 1, 3, 1), paNoError,
-         "has 2 channels; it cannot play on channels 1 and 3."},
+         "has 2 channels; it cannot play on channels 1 and 3.", P::eNoChannel},
         {"input channel beyond the device", route("", "", "fake", 1, 2, 2), paNoError,
-         "has 1 channel; it cannot record channel 2."},
+         "has 1 channel; it cannot record channel 2.", P::eNoChannel},
         {"device does not open", route("", "fake", "fake", 2, 1, 1), paDeviceUnavailable,
-         "Could not open the audio devices, output \"fake\" and input \"fake\": Fake error."},
-        {"default route does not open", SAudioRoute(), paDeviceUnavailable, ""},
+         "Could not open the audio devices, output \"fake\" and input \"fake\": Fake error.", P::eRefused},
+        {"default route does not open", SAudioRoute(), paDeviceUnavailable, "", P::eRefused},
     };
     for (const Case& c : cases)
     {
@@ -878,6 +904,7 @@ TEST_F(DriverTest, RouteThatCannotBeOpenedFailsAndSaysWhy)
         driver.SetRoute(c.route);
         const RunResult run = Measure(driver, Params());
         EXPECT_EQ(run.code, CMeasureAudio::kAudioFailed) << c.what;
+        EXPECT_EQ(driver.DeviceProblemKind(), c.kind) << c.what;
         EXPECT_TRUE(run.CallerUntouched()) << c.what;
         if (*c.problem == '\0')
         {
