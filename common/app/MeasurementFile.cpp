@@ -1,4 +1,5 @@
 #include "app/MeasurementFile.h"
+#include "look/Wording.h"
 
 #include <algorithm>
 #include <cctype>
@@ -180,8 +181,8 @@ juce::String quoted (const std::string& field)
 {
     juce::String s = juce::String::fromUTF8 (field.data(), (int) field.size());
     if (s.length() > 16)
-        s = s.substring (0, 15) + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
-    return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9c")) + s + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9d"));
+        s = s.substring (0, 15) + Wording::ellipsis();
+    return Wording::quoted (s);
 }
 
 juce::String lineText (int lineNumber)

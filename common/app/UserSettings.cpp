@@ -1,4 +1,5 @@
 #include "app/UserSettings.h"
+#include "look/Wording.h"
 
 const char* const UserSettings::kHostApiKey = "audio.hostApi";
 const char* const UserSettings::kOutputDeviceKey = "audio.outputDevice";
@@ -16,12 +17,9 @@ constexpr juce::int64 kMaxFileBytes = 1 << 20;
 constexpr int kMaxChannel = 256;
 constexpr int kMaxNameLength = 1024;
 
-const juce::String openQuote (juce::CharPointer_UTF8 ("\xe2\x80\x9c"));
-const juce::String closeQuote (juce::CharPointer_UTF8 ("\xe2\x80\x9d"));
-
 juce::String inQuotes (const std::string& name)
 {
-    return openQuote + juce::String::fromUTF8 (name.c_str()) + closeQuote;
+    return Wording::quoted (juce::String::fromUTF8 (name.c_str()));
 }
 
 // A readable file of ours: XML with the properties' root, and not absurdly large.

@@ -4,26 +4,11 @@
 #include "audio/FaultSwitch.h"
 #include "MeasureAudio.h"
 #include "SettingSuggester.h"
+#include "look/Wording.h"
 
 namespace
 {
 constexpr size_t kSpectrumSize = 16384;
-
-// The log line that tests and support read: one decimal, speaker word left, right or both.
-juce::String describeSuggestion(const SSuggestion& suggestion, QuarvelAudioEngine::Speaker speaker)
-{
-    const char* word = speaker == QuarvelAudioEngine::Right ? "right"
-                       : speaker == QuarvelAudioEngine::Both ? "both"
-                                                              : "left";
-    juce::String line = juce::String("Suggested setting for the ") + word + " speaker: ";
-    if (! suggestion.setting.IsCut())
-        return line + "no cut (flatness " + juce::String(suggestion.flatnessNowDb, 1) + " dB)";
-    return line + "frequency " + juce::String(suggestion.setting.frequencyHz) + " Hz, Q position "
-           + juce::String(suggestion.setting.qPosition) + ", depth position "
-           + juce::String(suggestion.setting.depthPosition) + " (flatness "
-           + juce::String(suggestion.flatnessNowDb, 1) + " dB -> "
-           + juce::String(suggestion.flatnessPredictedDb, 1) + " dB)";
-}
 } // namespace
 
 AudioTestingThread::AudioTestingThread(SpeakerSetting& resultsToFill, QuarvelAudioEngine::Speaker speakerToMeasure)
@@ -138,7 +123,7 @@ void AudioTestingThread::run()
             results->setFlatnessPredicted(suggestion.flatnessPredictedDb);
             results->setSpeaker(static_cast<int>(speaker));
             results->setAveragedBlocks(blocks);
-            juce::Logger::writeToLog(describeSuggestion(suggestion, speaker));
+            juce::Logger::writeToLog(Wording::suggestionInLog(suggestion, speaker));
         }
     }
 

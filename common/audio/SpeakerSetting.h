@@ -30,9 +30,12 @@ public:
     void setSpeaker(int newSpeaker);
     void setAveragedBlocks(int blocks);
 
+    /** The suggested setting: frequency in Hz, Q position, depth position (0: no cut). gain() is
+        the depth position under its older name. */
     int frequency() const;
     int q() const;
     int gain() const;
+    int depthPosition() const { return gain(); }
 
     /** Standard deviation in dB over 40-280 Hz of the measured curve, and of the curve predicted
         with the suggested cut (the same as now without a cut). */

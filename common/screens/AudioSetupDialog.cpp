@@ -4,6 +4,7 @@
 
 #include "widgets/PillButton.h"
 #include "look/QuarvelSkin.h"
+#include "look/Wording.h"
 
 namespace
 {
@@ -20,7 +21,6 @@ const int channelBoxWidth = 72;
 // A level check that hears less than this hears nothing usable.
 const float quietDb = -60.0f;
 
-const juce::String minusSign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
 
 struct Rows
 {
@@ -55,7 +55,7 @@ Rows rowsFor (bool hostShown)
 juce::String dbText (float db)
 {
     const auto magnitude = juce::String (std::abs (db), 1) + " dBFS";
-    return db < 0.0f ? minusSign + magnitude : magnitude;
+    return db < 0.0f ? Wording::minusSign() + magnitude : magnitude;
 }
 
 void caption (juce::Graphics& g, const juce::String& text, int baseline)
@@ -241,7 +241,7 @@ void AudioSetupDialog::timerCallback()
     stopTimer();
     if (haveList || ! probe->isBusy())
         return;
-    status = juce::String ("Still looking for audio devices") + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    status = "Still looking for audio devices" + Wording::ellipsis();
     repaint();
 }
 
@@ -372,7 +372,7 @@ void AudioSetupDialog::startTest()
     if (! started)
         return;
     testButton->setEnabled (false);
-    testText = juce::String ("Playing noise on the left speaker") + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    testText = "Playing noise on the left speaker" + Wording::ellipsis();
     showMeter = false;
     repaint();
 }
@@ -468,7 +468,7 @@ void AudioSetupDialog::paint (juce::Graphics& g)
         }
         g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artTextFaint));
         g.setFont (QuarvelSkin::artworkFont (9.0f));
-        g.drawSingleLineText (minusSign + "60", textX, (int) meter.getBottom() + 11);
+        g.drawSingleLineText (Wording::minusSign() + "60", textX, (int) meter.getBottom() + 11);
         g.drawSingleLineText ("0 dBFS", fieldRight, (int) meter.getBottom() + 11, juce::Justification::right);
     }
 

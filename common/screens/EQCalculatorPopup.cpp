@@ -5,6 +5,7 @@
 #include "look/QuarvelSkin.h"
 #include "audio/SpeakerSetting.h"
 #include "widgets/SuggestionBanner.h"
+#include "look/Wording.h"
 
 #include <vector>
 
@@ -25,8 +26,6 @@ const int flatnessRight = 720;
 const int flatnessBaseline = 532;
 const juce::Rectangle<int> flatnessArea (380, 518, 345, 20);
 
-const juce::String plusMinus (juce::CharPointer_UTF8 ("\xc2\xb1"));
-const juce::String rightArrow (juce::CharPointer_UTF8 ("\xe2\x86\x92"));
 
 SKnobSetting knobSettingOf (const QuarvelSpeakerSettingWidget::Settings& settings)
 {
@@ -133,7 +132,7 @@ void EQCalculatorPopup::paintSuggestion (juce::Graphics& g) const
     g.drawSingleLineText ("SUGGESTED", suggestionX, 198);
     g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artTextSoft));
     g.setFont (QuarvelSkin::artworkFont (10.5f));
-    g.drawSingleLineText ("for " + SuggestionBanner::speakerPhrase (measuredSpeaker), suggestionX, 213);
+    g.drawSingleLineText ("for " + Wording::speakerPhrase (measuredSpeaker), suggestionX, 213);
     g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artText));
     g.setFont (QuarvelSkin::artworkFont (12.0f, true));
     g.drawSingleLineText (getSuggestionText(), suggestionX, 238);
@@ -151,7 +150,7 @@ juce::String EQCalculatorPopup::getSuggestionText() const
     if (! suggestion.setting.IsCut())
         return "no cut needed";
 
-    return SuggestionBanner::settingText (suggestion.setting);
+    return Wording::settingOnScreen (suggestion.setting);
 }
 
 void EQCalculatorPopup::buttonClicked (juce::Button* b)
@@ -259,8 +258,9 @@ void EQCalculatorPopup::refreshPrediction (const QuarvelSpeakerSettingWidget::Se
                        predictedCurve.getRawDataPointer());
     graphView->showCurves (curveFrequencies, measuredCurve, cutCurve, predictedCurve);
 
-    flatnessText = "flatness " + plusMinus + juce::String (suggestion.flatnessNowDb, 1) + " dB now " + rightArrow + " "
-                   + plusMinus + juce::String (suggester->FlatnessDb (knobs), 1) + " dB predicted";
+    flatnessText = "flatness " + Wording::plusMinus() + juce::String (suggestion.flatnessNowDb, 1) + " dB now "
+                   + Wording::rightArrow() + " " + Wording::plusMinus() + juce::String (suggester->FlatnessDb (knobs), 1)
+                   + " dB predicted";
     repaint (flatnessArea);
 }
 

@@ -2,6 +2,7 @@
 #include "widgets/ImageButtons.h"
 #include "widgets/NoticeLine.h"
 #include "widgets/PillButton.h"
+#include "look/Wording.h"
 
 using quarvel::addImageButton;
 using quarvel::picture;
@@ -16,7 +17,7 @@ StepFour::StepFour()
                                 picture(back_over_png, back_over_pngSize), picture(back_down_png, back_down_pngSize));
 
     // Under the steps, beside the first one's "default output and input": where to choose others.
-    audioSetupButton = std::make_unique<PillButton>(juce::String(juce::CharPointer_UTF8("Audio set-up\xe2\x80\xa6")), false);
+    audioSetupButton = std::make_unique<PillButton>("Audio set-up" + Wording::ellipsis(), false);
     audioSetupButton->setTooltip("Choose the audio devices and channels of the speakers and the microphone...");
     audioSetupButton->addListener(this);
     addAndMakeVisible(*audioSetupButton);

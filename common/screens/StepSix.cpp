@@ -10,8 +10,8 @@
 #include "widgets/ProgressSlider.h"
 #include "audio/QuarvelAudioEngine.h"
 #include "widgets/SuggestionBanner.h"
+#include "look/Wording.h"
 #include "look/QuarvelSkin.h"
-#include "TamselEqKnobMaps.h"
 #include "app/TamselSpeakerApp.h"
 
 #include "widgets/ImageButtons.h"
@@ -29,11 +29,6 @@ namespace
 // The measurement's values, and so the graph's, are dB / 20: 1 is the graph's top row, +20 dB.
 const double dbPerCurveUnit = 20.0;
 
-juce::String quoted (const juce::String& name)
-{
-    return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9c")) + name + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9d"));
-}
-
 const char* const replaceTitle = "Replace the file?";
 
 juce::String extensionFor (bool picture)
@@ -44,30 +39,9 @@ juce::String extensionFor (bool picture)
 // The route line parts its devices with a middle dot; the file's comments are plain ASCII.
 juce::String devicesForFile (const juce::String& description)
 {
-    return description.replace (juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")), "; ");
+    return description.replace (" " + Wording::middleDot() + " ", "; ");
 }
 
-juce::String speakerWord (int speaker)
-{
-    switch (speaker)
-    {
-        case QuarvelAudioEngine::Right: return "right";
-        case QuarvelAudioEngine::Both:  return "both";
-        default:                        return "left";
-    }
-}
-
-// Plain ASCII with '.' decimals for the file: spreadsheets and REW read its comments too.
-juce::String suggestionForFile (const SSuggestion& s)
-{
-    const auto db = [] (float v) { return MeasurementFile::number (v, 1) + " dB"; };
-    if (! s.setting.IsCut())
-        return "no cut needed (flatness " + db (s.flatnessNowDb) + ")";
-    const float depthDb = TamselEqKnobMaps().MapFromGainKnob (s.setting.depthPosition);
-    return juce::String (s.setting.frequencyHz) + " Hz, Q " + juce::String (s.setting.qPosition) + ", depth "
-           + juce::String (s.setting.depthPosition) + " (" + db (depthDb) + "); flatness " + db (s.flatnessNowDb)
-           + " -> " + db (s.flatnessPredictedDb);
-}
 } // namespace
 
 StepSix::StepSix()
@@ -133,17 +107,17 @@ StepSix::StepSix()
     addChildComponent (*failureBanner);
 
     openButton = addImageButton (*this, "Open", "Open a saved measurement to compare it with this one...",
-                                 juce::CharPointer_UTF8 ("Open\xe2\x80\xa6"), this,
+                                 "Open" + Wording::ellipsis(), this,
                                  picture (openButton_png, openButton_pngSize),
                                  picture (openButtonOver_png, openButtonOver_pngSize),
                                  picture (openButtonDown_png, openButtonDown_pngSize));
     saveButton = addImageButton (*this, "Save", "Save the current measurement as a text file...",
-                                 juce::CharPointer_UTF8 ("Save\xe2\x80\xa6"), this,
+                                 "Save" + Wording::ellipsis(), this,
                                  picture (saveButton_png, saveButton_pngSize),
                                  picture (saveButtonOver_png, saveButtonOver_pngSize),
                                  picture (saveButtonDown_png, saveButtonDown_pngSize));
     savePictureButton = addImageButton (*this, "Save picture", "Save a picture of the graph...",
-                                        juce::CharPointer_UTF8 ("Save picture\xe2\x80\xa6"), this,
+                                        "Save picture" + Wording::ellipsis(), this,
                                         picture (savePictureButton_png, savePictureButton_pngSize),
                                         picture (savePictureButtonOver_png, savePictureButtonOver_pngSize),
                                         picture (savePictureButtonDown_png, savePictureButtonDown_pngSize));
@@ -314,9 +288,9 @@ void StepSix::endingAnalysis()
         suggestionBanner->showSuggestion (suggestion, results->speaker());
         suggestionOf = SuggestionOf::currentCurve;
         shownDetails.measuredAt = juce::Time::getCurrentTime();
-        shownDetails.speaker = speakerWord (results->speaker());
+        shownDetails.speaker = Wording::speakerWord (results->speaker());
         shownDetails.averagedBlocks = results->averagedBlocks();
-        shownDetails.suggestion = suggestionForFile (suggestion);
+        shownDetails.suggestion = Wording::suggestionInFile (suggestion);
     }
     else
     {
@@ -439,7 +413,8 @@ void StepSix::askBeforeReplacing (const juce::File& file, bool picture)
     if (replaceQuestion != nullptr)
         replaceQuestion->exitModalState (0);  // one question at a time: the earlier one is let go
 
-    const auto message = quoted (file.getFileName()) + " already exists in " + quoted (file.getParentDirectory().getFileName())
+    const auto message = Wording::quoted (file.getFileName()) + " already exists in "
+                         + Wording::quoted (file.getParentDirectory().getFileName())
                          + ". Replacing it loses what it holds now.";
     auto* question = new juce::AlertWindow (replaceTitle, message, juce::MessageBoxIconType::NoIcon, this);
     // The colours of the screen's notes, set before the buttons lay the text out.
@@ -514,13 +489,13 @@ bool StepSix::saveTo (const juce::File& file)
     const auto why = MeasurementFile::replaceWithData (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
     if (why.isNotEmpty())
     {
-        tell ("Could not save " + quoted (file.getFileName()) + ": " + why + "."
+        tell ("Could not save " + Wording::quoted (file.getFileName()) + ": " + why + "."
                   + (existed ? " The file already there is unchanged." : ""),
               true);
         return false;
     }
 
-    tell ("Saved the measurement as " + quoted (file.getFileName()) + ".", false);
+    tell ("Saved the measurement as " + Wording::quoted (file.getFileName()) + ".", false);
     return true;
 }
 
@@ -553,13 +528,13 @@ bool StepSix::savePictureTo (const juce::File& file)
 
     if (why.isNotEmpty())
     {
-        tell ("Could not save " + quoted (file.getFileName()) + ": " + why + "."
+        tell ("Could not save " + Wording::quoted (file.getFileName()) + ": " + why + "."
                   + (existed ? " The file already there is unchanged." : ""),
               true);
         return false;
     }
 
-    tell ("Saved a picture of the graph as " + quoted (file.getFileName()) + ".", false);
+    tell ("Saved a picture of the graph as " + Wording::quoted (file.getFileName()) + ".", false);
     return true;
 }
 
@@ -569,7 +544,7 @@ bool StepSix::openFrom (const juce::File& file)
 
     const auto refuse = [this, &file] (const juce::String& why)
     {
-        tell ("Could not open " + quoted (file.getFileName()) + ": " + why + ".", true);
+        tell ("Could not open " + Wording::quoted (file.getFileName()) + ": " + why + ".", true);
         return false;
     };
 
@@ -599,6 +574,6 @@ bool StepSix::openFrom (const juce::File& file)
     if (suggestionOf == SuggestionOf::heldCurve)
         dropSuggestion();
     updateFileButtons();
-    tell ("Opened " + quoted (file.getFileName()) + " as the held measurement.", false);
+    tell ("Opened " + Wording::quoted (file.getFileName()) + " as the held measurement.", false);
     return true;
 }

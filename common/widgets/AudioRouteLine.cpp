@@ -1,11 +1,10 @@
 #include "widgets/AudioRouteLine.h"
 
 #include "look/QuarvelSkin.h"
+#include "look/Wording.h"
 
 namespace
 {
-const juce::String middleDot (juce::CharPointer_UTF8 ("\xc2\xb7"));
-
 juce::String deviceName (const std::string& name)
 {
     return name.empty() ? juce::String ("System default") : juce::String::fromUTF8 (name.c_str());
@@ -25,10 +24,10 @@ AudioRouteLine::~AudioRouteLine() = default;
 juce::String AudioRouteLine::describe (const SAudioRoute& route)
 {
     juce::String line = "Output: " + deviceName (route.outputDevice) + " (" + juce::String (route.leftOutput) + "/"
-                        + juce::String (route.rightOutput) + ") " + middleDot + " Input: "
+                        + juce::String (route.rightOutput) + ") " + Wording::middleDot() + " Input: "
                         + deviceName (route.inputDevice) + " (" + juce::String (route.inputChannel) + ")";
     if (! route.hostApi.empty())
-        line << " " << middleDot << " " << juce::String::fromUTF8 (route.hostApi.c_str());
+        line << " " << Wording::middleDot() << " " << juce::String::fromUTF8 (route.hostApi.c_str());
     return line;
 }
 

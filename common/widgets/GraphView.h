@@ -15,7 +15,8 @@ class GraphView : public juce::Component,
 public:
     enum CurveId
     {
-        CurrentCurve = 0,
+        CurrentCurve = 0,   // what refresh() shows: a measurement, or in the EQ calculator the knobs' cut
+        CutCurve = CurrentCurve,
         HeldCurve = 1,
         MeasuredCurve = 2,  // the EQ calculator's measured curve, under its cut
         PredictedCurve = 3  // and what measuring again with that cut would show

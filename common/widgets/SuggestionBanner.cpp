@@ -1,56 +1,17 @@
 #include "widgets/SuggestionBanner.h"
 
-#include <cmath>
-
 #include "widgets/NoticeCard.h"
 #include "look/QuarvelSkin.h"
 #include "audio/SpeakerSetting.h"
-#include "TamselEqKnobMaps.h"
+#include "look/Wording.h"
 
 namespace
 {
-const juce::String middleDot (juce::CharPointer_UTF8 ("\xc2\xb7"));
-const juce::String minusSign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
-const juce::String emDash (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
-const juce::String plusMinus (juce::CharPointer_UTF8 ("\xc2\xb1"));
-const juce::String rightArrow (juce::CharPointer_UTF8 ("\xe2\x86\x92"));
-
 // The size of the screen's instructions; a long sentence is set smaller to stay on one line.
 const float textSize = 12.5f;
 const float smallestTextSize = 10.5f;
 const int textLeft = 32;
 const int textRight = 10;
-
-juce::String flatness (float db)
-{
-    return plusMinus + juce::String (db, 1) + " dB";
-}
-
-juce::String signedDb (float db)
-{
-    const juce::String magnitude = juce::String (std::abs (db), 1) + " dB";
-    return db < 0.0f ? minusSign + magnitude : magnitude;
-}
-
-// The sentence in its parts, so that the plain text and the styled one cannot drift apart.
-struct Parts
-{
-    juce::String lead;     // before the setting
-    juce::String setting;  // the knob positions (bold)
-    juce::String tail;     // depth in dB and flatness (soft)
-};
-
-Parts partsOf (const SSuggestion& s, int speaker)
-{
-    if (! s.setting.IsCut())
-        return { {}, "No cut needed", " (flatness " + flatness (s.flatnessNowDb) + ")" };
-
-    const float depthDb = TamselEqKnobMaps().MapFromGainKnob (s.setting.depthPosition);
-    return { "Suggested for " + SuggestionBanner::speakerPhrase (speaker) + ": ",
-             SuggestionBanner::settingText (s.setting),
-             " (" + signedDb (depthDb) + ") " + emDash + " flatness " + flatness (s.flatnessNowDb) + " " + rightArrow
-                 + " " + flatness (s.flatnessPredictedDb) };
-}
 } // namespace
 
 SuggestionBanner::SuggestionBanner()
@@ -68,37 +29,20 @@ SSuggestion SuggestionBanner::suggestionIn (const SpeakerSetting& record)
     SSuggestion s;
     s.setting.frequencyHz = record.frequency();
     s.setting.qPosition = record.q();
-    s.setting.depthPosition = record.gain();
+    s.setting.depthPosition = record.depthPosition();
     s.flatnessNowDb = record.flatnessNow();
     s.flatnessPredictedDb = record.flatnessPredicted();
     return s;
 }
 
-juce::String SuggestionBanner::settingText (const SKnobSetting& setting)
-{
-    return juce::String (setting.frequencyHz) + " Hz " + middleDot + " Q " + juce::String (setting.qPosition) + " "
-           + middleDot + " depth " + juce::String (setting.depthPosition);
-}
-
-juce::String SuggestionBanner::speakerPhrase (int speaker)
-{
-    switch (speaker)
-    {
-        case 1:  return "the right speaker";
-        case 2:  return "both speakers";
-        default: return "the left speaker";
-    }
-}
-
 juce::String SuggestionBanner::describe (const SSuggestion& suggestion, int speaker)
 {
-    const Parts p = partsOf (suggestion, speaker);
-    return p.lead + p.setting + p.tail;
+    return Wording::suggestionOnScreen (suggestion, speaker).whole();
 }
 
 void SuggestionBanner::showSuggestion (const SSuggestion& suggestion, int speaker)
 {
-    const Parts p = partsOf (suggestion, speaker);
+    const auto p = Wording::suggestionOnScreen (suggestion, speaker);
     lead = p.lead;
     setting = p.setting;
     tail = p.tail;

@@ -19,12 +19,6 @@ public:
     /** The suggestion a measurement's result record carries. */
     static SSuggestion suggestionIn (const SpeakerSetting& record);
 
-    /** "80 Hz · Q 6 · depth 4". */
-    static juce::String settingText (const SKnobSetting& setting);
-
-    /** "the left speaker", "the right speaker" or "both speakers". */
-    static juce::String speakerPhrase (int speaker);
-
     void showSuggestion (const SSuggestion& suggestion, int speaker);
     void clear();
 

@@ -1,0 +1,52 @@
+// How the program words what it tells the user and writes to its log and files: the typographic
+// marks, the speakers' names, a knob setting and the suggestion sentence, each worded here once
+// so that the screen, the log and the saved file cannot drift apart.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "SettingSuggester.h"
+
+class Wording
+{
+public:
+    // Marks of the screen's text; the log and the files keep to ASCII.
+    static juce::String middleDot();    // "·", between the parts of a line
+    static juce::String minusSign();    // "−", the typographic minus
+    static juce::String plusMinus();    // "±"
+    static juce::String emDash();       // "—"
+    static juce::String rightArrow();   // "→"
+    static juce::String ellipsis();     // "…"
+
+    /** A name in curly quotes: “name”. */
+    static juce::String quoted (const juce::String& name);
+
+    /** Speakers are QuarvelAudioEngine::Speaker values: 0 left, 1 right, 2 both. */
+    static juce::String speakerWord (int speaker);      // "left", "right", "both"
+    static juce::String speakerPhrase (int speaker);    // "the left speaker", "both speakers"
+
+    /** A level in dB with one decimal and the typographic minus: "−10.5 dB". */
+    static juce::String signedDb (float db);
+
+    /** A knob setting: on screen "80 Hz · Q 6 · depth 4", in a file "80 Hz, Q 6, depth 4", in the
+        log "frequency 80 Hz, Q position 6, depth position 4". */
+    static juce::String settingOnScreen (const SKnobSetting& setting);
+    static juce::String settingInFile (const SKnobSetting& setting);
+    static juce::String settingInLog (const SKnobSetting& setting);
+
+    /** The suggestion sentence on screen, in parts: the knob positions are set in bold. */
+    struct ScreenSentence
+    {
+        juce::String lead;     // before the setting
+        juce::String setting;  // the knob positions
+        juce::String tail;     // depth in dB and flatness
+        juce::String whole() const { return lead + setting + tail; }
+    };
+    static ScreenSentence suggestionOnScreen (const SSuggestion& suggestion, int speaker);
+
+    /** The suggestion in a saved file's comment, plain ASCII with '.' decimals. */
+    static juce::String suggestionInFile (const SSuggestion& suggestion);
+
+    /** The suggestion's log line, which tests and support read. */
+    static juce::String suggestionInLog (const SSuggestion& suggestion, int speaker);
+};
