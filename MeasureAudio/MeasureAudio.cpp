@@ -14,8 +14,8 @@
 
 namespace
 {
-const float kBandLowHz = 40.0f;
-const float kBandHighHz = 280.0f;
+const float kBandLowHz = SMeasurementGrid::kReferenceLowHz;
+const float kBandHighHz = SMeasurementGrid::kReferenceHighHz;
 
 // A stream that has not ended this long after its noise should have is given up.
 const int kPollMs = 100;

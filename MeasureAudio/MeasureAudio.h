@@ -4,6 +4,7 @@
 #include "DeviceProblem.h"
 #include "Fourier.h"
 #include "InputLevels.h"
+#include "MeasurementGrid.h"
 #include "NoiseGenerator.h"
 #include "RTAData.h"
 
@@ -70,13 +71,13 @@ public:
     enum SamplingRate : unsigned int
     {
         Rate8000 = 8000,
-        Rate44100 = 44100
+        Rate44100 = SMeasurementGrid::kSamplingRateHz
     };
 
     // The value is the block length in samples: transform size and frames per buffer.
     enum FFTSize : unsigned int
     {
-        Size16384 = 16384
+        Size16384 = SMeasurementGrid::kTransformSize
     };
 
     enum Smooth : int

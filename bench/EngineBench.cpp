@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#include "MeasurementGrid.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ BENCHMARK(BM_SimulatedEQCurve)->Unit(benchmark::kMicrosecond)->Args({100, 1, 6})
 std::unique_ptr<SpeakerSetting> measuredRoom()
 {
     auto record = std::make_unique<SpeakerSetting>();
-    const float spacing = 44100.0f / 16384.0f;
+    const float spacing = SMeasurementGrid::kLineSpacingHz;
     std::vector<float> spectrum(record->fftDataSize());
     for (size_t i = 1; i < spectrum.size(); ++i)
     {

@@ -1,5 +1,6 @@
 #include "app/MeasurementFile.h"
 #include "look/Wording.h"
+#include "MeasurementGrid.h"
 
 #include <algorithm>
 #include <cctype>
@@ -254,7 +255,8 @@ juce::String MeasurementFile::toText (const Details& d, const Curve& curve)
         lines.add ("* Averaged blocks: " + juce::String (d.averagedBlocks));
     if (d.suggestion.isNotEmpty())
         lines.add ("* Suggested setting: " + oneLine (d.suggestion));
-    lines.add ("* Level: dB relative to the 40-280 Hz mean");
+    lines.add ("* Level: dB relative to the " + juce::String ((int) SMeasurementGrid::kReferenceLowHz) + "-"
+               + juce::String ((int) SMeasurementGrid::kReferenceHighHz) + " Hz mean");
     lines.add ("* Freq(Hz)\tLevel(dB)");
 
     const int n = juce::jmin (curve.frequencies.size(), curve.levels.size());
@@ -436,12 +438,12 @@ void MeasurementFile::levelToBandMean (juce::Array<float>& levels, const juce::A
     for (int i = 0; i < n; ++i)
     {
         const float f = gridHz.getUnchecked (i);
-        if (f > 40.0f && std::isfinite (levels.getUnchecked (i)))
+        if (f > SMeasurementGrid::kReferenceLowHz && std::isfinite (levels.getUnchecked (i)))
         {
             sum += levels.getUnchecked (i);
             ++count;
         }
-        if (f > 280.0f)
+        if (f > SMeasurementGrid::kReferenceHighHz)
             break;
     }
     if (count == 0)

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr size_t kSpectrumSize = 16384;
+constexpr size_t kSpectrumSize = SMeasurementGrid::kTransformSize;
 } // namespace
 
 AudioTestingThread::AudioTestingThread(SpeakerSetting& resultsToFill, QuarvelAudioEngine::Speaker speakerToMeasure)
@@ -100,7 +100,7 @@ void AudioTestingThread::run()
     // Worked out before taking the record's lock, which the message thread may be waiting for.
     SSuggestion suggestion;
     if (resultCode == 0 && ! threadShouldExit())
-        suggestion = CSettingSuggester(reply.spectrum.data(), static_cast<int>(kSpectrumSize), 44100.0f / 16384.0f).Suggest();
+        suggestion = CSettingSuggester(reply.spectrum.data(), static_cast<int>(kSpectrumSize), SMeasurementGrid::kLineSpacingHz).Suggest();
 
     {
         // Shut-down asked us to stop: leave the record alone and say nothing more. Checked

@@ -17,7 +17,7 @@ namespace
 {
 QuarvelAudioEngine* s_engineInstance = nullptr;
 
-constexpr int kSpectrumSize = 16384;
+constexpr int kSpectrumSize = static_cast<int>(SMeasurementGrid::kTransformSize);
 constexpr int kShutdownPollMs = 100;
 constexpr int kShutdownMaxPasses = 50;
 
@@ -203,7 +203,7 @@ const juce::Array<float>& QuarvelAudioEngine::getMeasuredFreqs() const
     {
         measuredFreqs.ensureStorageAllocated(kSpectrumSize);
         for (int i = 0; i < kSpectrumSize; ++i)
-            measuredFreqs.add((static_cast<float>(i) * 44100.0f) / 16384.0f);
+            measuredFreqs.add(static_cast<float>(i) * SMeasurementGrid::kLineSpacingHz);
     }
     return measuredFreqs;
 }

@@ -6,13 +6,12 @@
 #include "audio/SpeakerSetting.h"
 #include "widgets/SuggestionBanner.h"
 #include "look/Wording.h"
+#include "MeasurementGrid.h"
 
 #include <vector>
 
 namespace
 {
-// The measured spectrum's lines: the engine's 16384 values of a 44100 Hz capture.
-const float measuredLineSpacingHz = 44100.0f / 16384.0f;
 
 // With a measurement the three curves share one grid: every whole hertz the graph shows. The graph
 // places points by whole hertz, so a finer grid would only stack points on the same column.
@@ -79,7 +78,7 @@ EQCalculatorPopup::EQCalculatorPopup (const SpeakerSetting* measurement)
     {
         std::vector<float> spectrum (measurement->fftDataSize());
         measurement->getFFTData (spectrum.data());
-        suggester = std::make_unique<CSettingSuggester> (spectrum.data(), (int) spectrum.size(), measuredLineSpacingHz);
+        suggester = std::make_unique<CSettingSuggester> (spectrum.data(), (int) spectrum.size(), SMeasurementGrid::kLineSpacingHz);
         suggestion = SuggestionBanner::suggestionIn (*measurement);
         measuredSpeaker = measurement->speaker();
 

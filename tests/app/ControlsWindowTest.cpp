@@ -7,6 +7,7 @@
 #include "SkipOrFail.h"
 #include "look/QuarvelSkin.h"
 #include "audio/SpeakerSetting.h"
+#include "MeasurementGrid.h"
 
 using quarveltest::pumpFor;
 using quarveltest::pumpUntil;
@@ -136,7 +137,7 @@ TEST_F (ControlsWindow, RestingMouseShowsTheBubbleAndMovingRemovesIt)
     setting.setFFTData (values.data());
     juce::Array<float> freqs;
     for (int i = 0; i < 16384; ++i)
-        freqs.add ((float) (i * 44100) / 16384.0f);
+        freqs.add ((float) i * SMeasurementGrid::kLineSpacingHz);
     graph.refresh (true, &setting, &freqs);
 
     const auto centre = graph.localPointToGlobal (juce::Point<int> (431, 100)).toFloat();

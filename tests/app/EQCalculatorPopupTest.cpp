@@ -18,6 +18,7 @@
 #include "ScreenTestSupport.h"
 #include "SettingSuggester.h"
 #include "audio/SpeakerSetting.h"
+#include "MeasurementGrid.h"
 
 namespace
 {
@@ -210,7 +211,7 @@ namespace
 std::unique_ptr<SpeakerSetting> measuredRoom (float peakDb, int speaker)
 {
     auto record = std::make_unique<SpeakerSetting>();
-    const float spacing = 44100.0f / 16384.0f;
+    const float spacing = SMeasurementGrid::kLineSpacingHz;
     std::vector<float> spectrum (record->fftDataSize());
     for (size_t i = 0; i < spectrum.size(); ++i)
     {

@@ -6,6 +6,7 @@
 #include "widgets/GraphView.h"
 #include "MessageLoop.h"
 #include "audio/SpeakerSetting.h"
+#include "MeasurementGrid.h"
 
 namespace
 {
@@ -14,7 +15,7 @@ juce::Array<float> measuredFreqs()
 {
     juce::Array<float> f;
     for (int i = 0; i < 16384; ++i)
-        f.add ((float) (i * 44100) / 16384.0f);
+        f.add ((float) i * SMeasurementGrid::kLineSpacingHz);
     return f;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <vector>
+#include "MeasurementGrid.h"
 
 TEST(TamselEqKnobMaps, PositionTables)
 {
@@ -61,7 +62,7 @@ void BumpFrame(CRTAData& frame, int peakLine, float peakDb, float slopeDbPerLine
     for (int i = 0; i < 200; ++i)
     {
         const float level = std::max(0.0f, peakDb - slopeDbPerLine * static_cast<float>(std::abs(i - peakLine)));
-        frame.GetPoint(i)->SetPoint(level, 0.0f, static_cast<float>(i) * 44100.0f / 16384.0f);
+        frame.GetPoint(i)->SetPoint(level, 0.0f, static_cast<float>(i) * SMeasurementGrid::kLineSpacingHz);
     }
 }
 } // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+// The grid every measurement is taken on, and the band its levels are referred to: the driver,
+// the suggester, the engine's frequency table and the file reader all work on these.
+struct SMeasurementGrid
+{
+    static constexpr unsigned int kSamplingRateHz = 44100;
+    static constexpr unsigned int kTransformSize = 16384;
+    // Lines of the transform lie this far apart (2.691650390625 Hz, exact in float).
+    static constexpr float kLineSpacingHz = static_cast<float>(kSamplingRateHz) / static_cast<float>(kTransformSize);
+
+    // A measured level is in dB relative to its mean over the lines above the low edge up to the
+    // first line above the high edge.
+    static constexpr float kReferenceLowHz = 40.0f;
+    static constexpr float kReferenceHighHz = 280.0f;
+};
