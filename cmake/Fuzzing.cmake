@@ -15,8 +15,10 @@ find_package(JUCE CONFIG REQUIRED)
 set(QUARVEL_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer -g)
 # JUCE: coverage and AddressSanitizer, so that the XML reader and inflate are explored and their
-# memory checked; its undefined behaviour is not ours to judge here.
-set(QUARVEL_FUZZ_JUCE_FLAGS -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g)
+# memory checked; its undefined behaviour is not ours to judge here. Without debug information
+# and at -O1 its large sources compile in a fraction of the time; a report still names the
+# function.
+set(QUARVEL_FUZZ_JUCE_FLAGS -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -O1 -g0)
 
 add_library(juce_fuzz_modules STATIC)
 target_link_libraries(juce_fuzz_modules

@@ -15,6 +15,22 @@ constexpr std::uint32_t largestSide = 16384; // far beyond any artwork; keeps a 
 constexpr std::size_t deflateMostExpansion = 1032;
 constexpr std::size_t zlibOverhead = 6;
 
+constexpr std::size_t pngMagicLength = 4; // what JUCE's loader checks
+
+/** Whether a PNG header's bit depth and colour type go together. */
+bool isPngPixelFormat(int bitDepth, int colourType)
+{
+    switch (colourType)
+    {
+        case 0: return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16;
+        case 3: return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8;
+        case 2:
+        case 4:
+        case 6: return bitDepth == 8 || bitDepth == 16;
+        default: return false;
+    }
+}
+
 std::uint32_t bigEndian32(const std::uint8_t* p)
 {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
@@ -97,10 +113,11 @@ juce::Image PictureDecoder::decodeTruecolour(const void* data, std::size_t size,
 
 juce::Image PictureDecoder::decodeDirect(const void* data, std::size_t size, const std::atomic<bool>* abandon, bool& taken)
 {
-    taken = false;
-    if (data == nullptr || size < sizeof(pngSignature) || std::memcmp(data, pngSignature, sizeof(pngSignature)) != 0)
+    // JUCE's loader takes any stream that starts like a PNG one, and does not survive libpng's
+    // complaint about a damaged one: such a stream stays here until it proves sound.
+    taken = data != nullptr && size >= pngMagicLength && std::memcmp(data, pngSignature, pngMagicLength) == 0;
+    if (! taken || size < sizeof(pngSignature) || std::memcmp(data, pngSignature, sizeof(pngSignature)) != 0)
         return {};
-    taken = true; // until it turns out to be a sound PNG stream of a kind this path does not read
 
     const auto* const bytes = static_cast<const std::uint8_t*>(data);
     std::uint32_t width = 0, height = 0;
@@ -132,7 +149,7 @@ juce::Image PictureDecoder::decodeDirect(const void* data, std::size_t size, con
                 return {};
             if (bitDepth != 8 || (colourType != 2 && colourType != 6) || interlace != 0)
             {
-                taken = false;
+                taken = ! (isPngPixelFormat(bitDepth, colourType) && interlace <= 1); // another kind, or damaged
                 return {};
             }
             hasAlpha = colourType == 6;
