@@ -282,6 +282,8 @@ TEST(PictureDecoder, RefusesStreamsDamagedPastTheChunkLengths)
         { "a header wider than any picture", png({ header(100000, 1), chunk("IDAT", goodData), end }) },
         { "a header of 2^31 rows", png({ header(1, 0x80000000u), chunk("IDAT", goodData), end }) },
         { "a header of no pixels", png({ header(0, height), chunk("IDAT", goodData), end }) },
+        { "a colour type that does not exist (5)", png({ header(width, height, 5), chunk("IDAT", goodData), end }) },
+        { "the first bytes of a signature alone", juce::MemoryBlock("\x89PNG\r", 5) },
     };
     for (const auto& c : cases)
     {
