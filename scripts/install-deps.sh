@@ -2,7 +2,8 @@
 # Installs the Debian packages the program, the tests and the headless rig need.
 # Usage: scripts/install-deps.sh [build|test]   (default: test, which is a superset)
 #   build: what the program alone needs (configured with -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF)
-#   test:  that, plus the test and benchmark libraries, the headless rig and the screenshot tools
+#   test:  that, plus the test and benchmark libraries, the headless rig, the screenshot tools and
+#          clang with its libFuzzer runtime
 set -euo pipefail
 
 mode="${1:-test}"
@@ -21,6 +22,7 @@ test_pkgs=(
   jackd2 libjack-jackd2-dev ladspa-sdk swh-plugins
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
   python3-cairo lld locales
+  clang libclang-rt-14-dev
 )
 
 pkgs=("${build_pkgs[@]}")

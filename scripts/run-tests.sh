@@ -3,8 +3,10 @@
 # virtual X screen are started for the run and stopped afterwards, also on failure.
 # Then scripts/run-app.sh builds the program alone and starts it on that screen, the suite runs
 # again under AddressSanitizer + UndefinedBehaviorSanitizer, and the tests of the audio threads
-# under ThreadSanitizer. Each stage prints how long it took.
-# Usage: scripts/run-tests.sh     (BUILD_DIR=... moves the build folders; SANITIZERS=0 skips those runs)
+# under ThreadSanitizer, and the parsers of outside input are fuzzed for a short while (clang's
+# libFuzzer, tests/fuzz). Each stage prints how long it took.
+# Usage: scripts/run-tests.sh     (BUILD_DIR=... moves the build folders; SANITIZERS=0 skips those runs;
+#                                  FUZZ_SECONDS=n fuzzes each target n s instead of 30, FUZZ_SECONDS=0 not at all)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -104,6 +106,16 @@ if [ "${SANITIZERS:-1}" != "0" ]; then
   cmake --build "$build-tsan" -j "$jobs" --target quarvel_tests_threads
   stage "Audio thread tests under ThreadSanitizer"
   run_ctest "$build-tsan" --timeout 900 -L threads -LE accuracy || status=1
+fi
+
+fuzz_seconds="${FUZZ_SECONDS:-30}"
+if [ "$fuzz_seconds" != "0" ]; then
+  # Its own folder, built with clang: only the fuzz targets, the parsers they drive and the few
+  # JUCE modules those need.
+  stage "Fuzzing"
+  configure "$build-fuzz" -DQUARVEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  cmake --build "$build-fuzz" -j "$jobs"
+  JOBS="$jobs" "$root/tests/fuzz/run.sh" "$build-fuzz" "$fuzz_seconds" || status=1
 fi
 
 stage ""

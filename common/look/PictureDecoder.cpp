@@ -9,6 +9,27 @@ namespace
 {
 constexpr std::uint8_t pngSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
 constexpr std::uint32_t largestSide = 16384; // far beyond any artwork; keeps a bad header from allocating gigabytes
+// No deflate stream inflates to more than 1032 times its size (a 258-byte match per bit pair),
+// plus its header and checksum: a header asking for more pixels than the data could hold is refused
+// before the picture is allocated.
+constexpr std::size_t deflateMostExpansion = 1032;
+constexpr std::size_t zlibOverhead = 6;
+
+constexpr std::size_t pngMagicLength = 4; // what JUCE's loader checks
+
+/** Whether a PNG header's bit depth and colour type go together. */
+bool isPngPixelFormat(int bitDepth, int colourType)
+{
+    switch (colourType)
+    {
+        case 0: return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16;
+        case 3: return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8;
+        case 2:
+        case 4:
+        case 6: return bitDepth == 8 || bitDepth == 16;
+        default: return false;
+    }
+}
 
 std::uint32_t bigEndian32(const std::uint8_t* p)
 {
@@ -75,15 +96,27 @@ bool readFully(juce::InputStream& in, std::uint8_t* destination, std::size_t byt
 
 juce::Image PictureDecoder::decode(const void* data, std::size_t size, const std::atomic<bool>* abandon)
 {
-    auto image = decodeTruecolour(data, size, abandon);
-    if (image.isValid() || (abandon != nullptr && abandon->load()))
+    bool taken = false;
+    auto image = decodeDirect(data, size, abandon, taken);
+    // A damaged PNG stream is not read a second time: JUCE's loader would allocate whatever its
+    // header claims before finding the damage, and some damage it does not survive.
+    if (image.isValid() || taken || (abandon != nullptr && abandon->load()))
         return image;
     return juce::ImageFileFormat::loadFrom(data, size);
 }
 
 juce::Image PictureDecoder::decodeTruecolour(const void* data, std::size_t size, const std::atomic<bool>* abandon)
 {
-    if (data == nullptr || size < sizeof(pngSignature) || std::memcmp(data, pngSignature, sizeof(pngSignature)) != 0)
+    bool taken = false;
+    return decodeDirect(data, size, abandon, taken);
+}
+
+juce::Image PictureDecoder::decodeDirect(const void* data, std::size_t size, const std::atomic<bool>* abandon, bool& taken)
+{
+    // JUCE's loader takes any stream that starts like a PNG one, and does not survive libpng's
+    // complaint about a damaged one: such a stream stays here until it proves sound.
+    taken = data != nullptr && size >= pngMagicLength && std::memcmp(data, pngSignature, pngMagicLength) == 0;
+    if (! taken || size < sizeof(pngSignature) || std::memcmp(data, pngSignature, sizeof(pngSignature)) != 0)
         return {};
 
     const auto* const bytes = static_cast<const std::uint8_t*>(data);
@@ -111,9 +144,14 @@ juce::Image PictureDecoder::decodeTruecolour(const void* data, std::size_t size,
             height = bigEndian32(content + 4);
             const auto bitDepth = content[8], colourType = content[9];
             const auto compression = content[10], filterMethod = content[11], interlace = content[12];
-            if (width == 0 || height == 0 || width > largestSide || height > largestSide || bitDepth != 8
-                || (colourType != 2 && colourType != 6) || compression != 0 || filterMethod != 0 || interlace != 0)
+            if (width == 0 || height == 0 || width > largestSide || height > largestSide || compression != 0
+                || filterMethod != 0)
                 return {};
+            if (bitDepth != 8 || (colourType != 2 && colourType != 6) || interlace != 0)
+            {
+                taken = ! (isPngPixelFormat(bitDepth, colourType) && interlace <= 1); // another kind, or damaged
+                return {};
+            }
             hasAlpha = colourType == 6;
         }
         else if (first)
@@ -131,6 +169,7 @@ juce::Image PictureDecoder::decodeTruecolour(const void* data, std::size_t size,
         else if (std::memcmp(type, "tRNS", 4) == 0 || (type[0] & 0x20) == 0)
         {
             // Transparency of an opaque colour, or a critical chunk this path does not know.
+            taken = false;
             return {};
         }
     }
@@ -153,6 +192,8 @@ juce::Image PictureDecoder::decodeTruecolour(const void* data, std::size_t size,
 
     const std::size_t bpp = hasAlpha ? 4 : 3;
     const std::size_t rowLength = (std::size_t) width * bpp;
+    if ((rowLength + 1) * height > compressedSize * deflateMostExpansion + zlibOverhead)
+        return {};
     std::vector<std::uint8_t> rows(2 * (rowLength + 1), 0);
     std::uint8_t* current = rows.data();
     std::uint8_t* previous = rows.data() + rowLength + 1;

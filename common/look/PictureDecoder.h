@@ -2,7 +2,8 @@
 // alpha) and not interlaced; such a stream is inflated and unfiltered row by row straight into
 // the image, so a full-window picture costs one picture-sized buffer instead of two and is
 // written once instead of cleared and then copied. Anything else goes to JUCE's own loader.
-// Either way the pixels are the ones juce::ImageFileFormat::loadFrom gives.
+// Either way the pixels are the ones juce::ImageFileFormat::loadFrom gives. A damaged PNG stream
+// gives no picture.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -18,4 +19,9 @@ public:
 
     /** The direct path alone: an invalid image for a stream it does not take or cannot read. */
     static juce::Image decodeTruecolour(const void* data, std::size_t size, const std::atomic<bool>* abandon = nullptr);
+
+private:
+    /** The direct path; taken is false for a stream that is no PNG, or a sound one of a kind
+        this path does not read: only those are for JUCE's loader. */
+    static juce::Image decodeDirect(const void* data, std::size_t size, const std::atomic<bool>* abandon, bool& taken);
 };

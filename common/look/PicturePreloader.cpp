@@ -1,5 +1,9 @@
 #include "look/PicturePreloader.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #if defined(__linux__)
  #include <pthread.h>
  #include <sched.h>
@@ -10,6 +14,21 @@
 
 namespace
 {
+/** How often the thread looks whether it may go on with the later classes. Waking it instead
+    would take a lock it may hold while preempted. */
+constexpr auto restPollInterval = std::chrono::milliseconds(10);
+
+/** A picture's progress. Only these moves happen, each by one compare-and-swap:
+    queued -> decoding (thread), decoding -> done (thread), queued|decoding -> takenOver (message
+    thread). Whoever makes the last move owns the picture from then on. */
+enum SlotState : int
+{
+    queued,
+    decoding,
+    done,
+    takenOver
+};
+
 /** The key under which juce::ImageCache::getFromMemory keeps a picture: its data's address. */
 juce::int64 cacheKey(const EmbeddedImage& entry)
 {
@@ -27,115 +46,129 @@ void runOnlyOnIdleProcessors()
 }
 } // namespace
 
-PicturePreloader::PicturePreloader(const juce::StringArray& classesFirst, const juce::StringArray& classesLater)
+struct PicturePreloader::Shared
 {
-    const auto add = [this](const juce::StringArray& classes) {
+    struct Slot
+    {
+        EmbeddedImage entry {}; // a copy: the thread may still run while the catalogue is destroyed at exit
+        std::atomic<int> state { queued };
+        std::atomic<bool> abandon { false }; // set once the message thread took it over
+        juce::Image decoded;                  // the thread's until state is done
+    };
+
+    std::unique_ptr<Slot[]> slots;
+    std::size_t count = 0;
+    std::size_t firstCount = 0;             // slots of classesFirst, at the front
+    std::atomic<std::size_t> finished { 0 }; // slots done or taken over and decoded
+    std::atomic<bool> restAllowed { false };
+    std::atomic<bool> stopping { false };
+    StartHook onStart;
+
+    void decodeAll();
+};
+
+void PicturePreloader::Shared::decodeAll()
+{
+    runOnlyOnIdleProcessors();
+
+    for (std::size_t i = 0; i < count && ! stopping.load(); ++i)
+    {
+        if (i == firstCount)
+            while (! restAllowed.load() && ! stopping.load())
+                std::this_thread::sleep_for(restPollInterval);
+
+        auto& slot = slots[i];
+        int expected = queued;
+        if (stopping.load() || ! slot.state.compare_exchange_strong(expected, decoding))
+            continue; // taken over already
+
+        if (onStart)
+            onStart(slot.entry.className);
+        slot.decoded = PictureDecoder::decode(slot.entry.data, (std::size_t) slot.entry.size, &slot.abandon);
+
+        expected = decoding;
+        if (slot.state.compare_exchange_strong(expected, done))
+            finished.fetch_add(1);
+        else
+            slot.decoded = {}; // the message thread decoded it meanwhile
+    }
+}
+
+PicturePreloader::PicturePreloader(const juce::StringArray& classesFirst, const juce::StringArray& classesLater,
+                                   StartHook onStart)
+    : shared(std::make_shared<Shared>())
+{
+    std::vector<const EmbeddedImage*> entries;
+    const auto add = [&entries](const juce::StringArray& classes) {
         for (const auto& className : classes)
             for (const auto& entry : embeddedImageCatalogue())
                 if (className == entry.className)
-                    slots.push_back({ &entry, {} });
+                    entries.push_back(&entry);
     };
     add(classesFirst);
-    firstCount = slots.size();
+    shared->firstCount = entries.size();
     add(classesLater);
 
-    worker = std::thread([this] { decodeAll(); });
+    shared->count = entries.size();
+    shared->slots = std::make_unique<Shared::Slot[]>(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        shared->slots[i].entry = *entries[i];
+    shared->onStart = std::move(onStart);
+    kept.resize(entries.size());
+
+    std::thread([state = shared] { state->decodeAll(); }).detach();
 }
 
 PicturePreloader::~PicturePreloader()
 {
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        stopping = true;
-        abandonCurrent = true;
-    }
-    progress.notify_all();
-    worker.join();
-}
-
-void PicturePreloader::decodeAll()
-{
-    runOnlyOnIdleProcessors();
-
-    for (std::size_t i = 0; i < slots.size(); ++i)
-    {
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            if (i == firstCount)
-                progress.wait(guard, [this] { return restAllowed || stopping; });
-            if (stopping)
-                return;
-            if (slots[i].state != SlotState::queued)
-                continue;
-            slots[i].state = SlotState::decoding;
-            abandonCurrent = false;
-        }
-
-        auto image = PictureDecoder::decode(slots[i].entry->data, (std::size_t) slots[i].entry->size, &abandonCurrent);
-
-        const std::lock_guard<std::mutex> guard(lock);
-        if (slots[i].state == SlotState::decoding) // not taken over meanwhile
-        {
-            slots[i].image = std::move(image);
-            slots[i].state = SlotState::done;
-            ++finished;
-        }
-    }
+    // Joining could wait as long as the processors stay busy: the thread finishes on its own
+    // (within a row of its picture once it runs) and then lets go of what it shares.
+    shared->stopping = true;
+    for (std::size_t i = 0; i < shared->count; ++i)
+        shared->slots[i].abandon = true;
 }
 
 void PicturePreloader::handOver(const juce::String& classNeeded)
 {
+    auto& s = *shared;
     std::size_t needed = 0;
     if (classNeeded.isNotEmpty())
-        for (std::size_t i = 0; i < slots.size(); ++i)
-            if (classNeeded == slots[i].entry->className)
+        for (std::size_t i = 0; i < s.count; ++i)
+            if (classNeeded == s.slots[i].entry.className)
                 needed = i + 1;
+    if (needed > s.firstCount)
+        s.restAllowed = true; // the thread goes on after the class that was needed
 
     // What is needed now and not finished is decoded here; the thread drops its own attempt.
-    std::vector<std::size_t> decodeHere;
     std::vector<std::size_t> ready;
-    bool letGoOn = false;
+    for (std::size_t i = 0; i < needed; ++i)
     {
-        const std::lock_guard<std::mutex> guard(lock);
-        if (needed > firstCount && ! restAllowed)
-            restAllowed = letGoOn = true; // the thread goes on after the class that was needed
-        for (std::size_t i = 0; i < needed; ++i)
+        auto& slot = s.slots[i];
+        int state = slot.state.load();
+        while ((state == queued || state == decoding) && ! slot.state.compare_exchange_weak(state, takenOver))
         {
-            auto& state = slots[i].state;
-            if (state == SlotState::decoding)
-                abandonCurrent = true;
-            if (state == SlotState::queued || state == SlotState::decoding)
-            {
-                state = SlotState::takenOver;
-                decodeHere.push_back(i);
-            }
         }
-        for (std::size_t i = 0; i < slots.size(); ++i)
-            if (slots[i].state == SlotState::done && ! slots[i].handedOver)
-                ready.push_back(i);
-    }
-    if (letGoOn)
-        progress.notify_all();
-
-    // Taken over or done, a slot is this thread's alone.
-    for (const auto i : decodeHere)
-    {
-        auto& slot = slots[i];
-        if (! juce::ImageCache::getFromHashCode(cacheKey(*slot.entry)).isValid())
-            slot.image = PictureDecoder::decode(slot.entry->data, (std::size_t) slot.entry->size);
+        if (state == done || state == takenOver)
+            continue; // the thread finished it, or an earlier call decoded it here
+        slot.abandon = true;
+        if (! juce::ImageCache::getFromHashCode(cacheKey(slot.entry)).isValid())
+            kept[i].image = PictureDecoder::decode(slot.entry.data, (std::size_t) slot.entry.size);
+        s.finished.fetch_add(1);
         ready.push_back(i);
     }
-    if (! decodeHere.empty())
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        finished += decodeHere.size();
-    }
+
+    for (std::size_t i = 0; i < s.count; ++i)
+        if (! kept[i].handedOver && s.slots[i].state.load() == done)
+        {
+            kept[i].image = std::move(s.slots[i].decoded); // done: the thread no longer touches it
+            ready.push_back(i);
+        }
 
     for (const auto i : ready)
     {
-        auto& slot = slots[i];
+        auto& slot = kept[i];
         slot.handedOver = true;
-        const auto key = cacheKey(*slot.entry);
+        const auto key = cacheKey(s.slots[i].entry);
 
         // A screen that could not wait has decoded it already: keep that one, drop ours.
         if (juce::ImageCache::getFromHashCode(key).isValid())
@@ -147,15 +180,10 @@ void PicturePreloader::handOver(const juce::String& classNeeded)
 
 void PicturePreloader::continueWithTheRest()
 {
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        restAllowed = true;
-    }
-    progress.notify_all();
+    shared->restAllowed = true;
 }
 
 bool PicturePreloader::isFinished() const
 {
-    const std::lock_guard<std::mutex> guard(lock);
-    return finished == slots.size();
+    return shared->finished.load() == shared->count;
 }

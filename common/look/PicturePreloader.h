@@ -5,30 +5,34 @@
 //
 // The thread runs only on processor time nobody else wants: at normal priority it would take
 // turns with the message thread and the display server while they set up the window, and slow
-// the very start-up it is there to speed. The message thread therefore never waits for it: a
-// picture it needs and the thread has not finished, it decodes itself.
+// the very start-up it is there to speed. The message thread therefore never waits for it, not
+// even for a lock: such a thread can be preempted for as long as the processors are busy, and
+// whatever it held would stall the message thread with it. Each picture's progress is handed
+// over by atomics alone; a picture the message thread needs and the thread has not finished, it
+// decodes itself; and at the end the thread is told to stop and left to do so on its own.
 #pragma once
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
-#include <thread>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <juce_graphics/juce_graphics.h>
 
-struct EmbeddedImage;
-
 class PicturePreloader
 {
 public:
+    /** Called on the thread as it starts on a picture of that class; a test can hold the thread
+        there to see that nothing on the message thread waits for it. */
+    using StartHook = std::function<void(const char* className)>;
+
     /** Starts decoding the embedded pictures of classesFirst, class by class in this order; those
         of classesLater follow only after continueWithTheRest(), so that they do not take the
         processor from the start-up. Needs no running framework: nothing but the decoder is used
         until handOver(). */
-    explicit PicturePreloader(const juce::StringArray& classesFirst, const juce::StringArray& classesLater = {});
+    explicit PicturePreloader(const juce::StringArray& classesFirst, const juce::StringArray& classesLater = {},
+                              StartHook onStart = {});
 
-    /** Abandons the picture being decoded and waits for the thread. */
+    /** Tells the thread to abandon its picture and stop, without waiting for it. */
     ~PicturePreloader();
 
     /** Message thread: makes sure the pictures of classNeeded (if given) are decoded, decoding
@@ -45,34 +49,17 @@ public:
     bool isFinished() const;
 
 private:
-    enum class SlotState
-    {
-        queued,
-        decoding,   // by the thread
-        done,
-        takenOver   // the message thread decodes it; the thread drops its own
-    };
+    struct Shared;    // what the thread sees: the pictures' progress, all of it atomic
 
-    struct Slot
+    /** What only the message thread touches, one per picture. */
+    struct Kept
     {
-        const EmbeddedImage* entry;
         juce::Image image;
-        SlotState state = SlotState::queued;
-        bool handedOver = false; // message thread only
+        bool handedOver = false;
     };
 
-    void decodeAll();
-
-    std::vector<Slot> slots;
-    std::size_t firstCount = 0;      // slots of classesFirst, at the front
-
-    mutable std::mutex lock;         // guards the slots' state and image, and the flags below
-    std::condition_variable progress; // wakes the thread when it may go on, or must stop
-    std::size_t finished = 0;        // slots done or taken over
-    bool stopping = false;
-    bool restAllowed = false;
-    std::atomic<bool> abandonCurrent { false }; // tells the thread's decoder to give up its picture
-    std::thread worker;
+    std::shared_ptr<Shared> shared;   // the thread holds it too, and may outlive this object
+    std::vector<Kept> kept;
 
     JUCE_DECLARE_NON_COPYABLE(PicturePreloader)
 };

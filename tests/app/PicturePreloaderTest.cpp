@@ -1,10 +1,15 @@
 // The picture preloader: what it hands to the image cache, that the cache keeps it, that a
 // screen built afterwards takes the preloaded picture, that the later classes wait to be let go
-// on, and that it never replaces a picture someone decoded in the meantime.
+// on, that it never replaces a picture someone decoded in the meantime, and that the message
+// thread never waits for its thread.
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "EmbeddedImageCatalogue.h"
 #include "MessageLoop.h"
@@ -84,4 +89,56 @@ TEST(PicturePreloader, KeepsAPictureThatWasDecodedInTheMeantime)
     EXPECT_TRUE(preloader.isFinished());
     EXPECT_EQ(cached(StepSix::step6_png).getPixelData(), decodedHere.getPixelData());
     EXPECT_TRUE(cached(StepSix::eqcalcButton_png).isValid());
+}
+
+TEST(PicturePreloader, MessageThreadGoesOnWhileItsThreadIsStoppedMidPicture)
+{
+    juce::ImageCache::releaseUnusedImages();
+    ASSERT_FALSE(cached(QuarvelSplashScreen::splash_png).isValid()) << "another test left the picture in the cache";
+
+    // The thread is held as it starts on its first picture, as if preempted there for good. The
+    // flags outlive the test: the thread is let go but not waited for.
+    struct Hold
+    {
+        std::atomic<bool> reached { false };
+        std::atomic<bool> released { false };
+    };
+    const auto hold = std::make_shared<Hold>();
+    PicturePreloader preloader({ "QuarvelSplashScreen" }, { "StepFour" }, [hold](const char*) {
+        hold->reached = true;
+        while (! hold->released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(quarveltest::pumpUntil([&] { return hold->reached.load(); }, 60000)) << "the thread never started";
+
+    // Whatever the message thread waited for would keep it here until the watchdog lets the
+    // thread go after 30 s (decoding here takes well under a second, even under a sanitizer).
+    std::atomic<bool> messageThreadDone { false };
+    std::atomic<bool> watchdogReleased { false };
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (! messageThreadDone && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (! messageThreadDone)
+        {
+            watchdogReleased = true;
+            hold->released = true;
+        }
+    });
+
+    preloader.handOver("QuarvelSplashScreen");
+    preloader.continueWithTheRest();
+    const bool finishedEarly = preloader.isFinished();
+    preloader.handOver("StepFour");
+    const bool finished = preloader.isFinished();
+    messageThreadDone = true;
+    watchdog.join();
+
+    EXPECT_FALSE(watchdogReleased) << "the message thread waited for the preloader's thread";
+    EXPECT_FALSE(finishedEarly);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(cached(QuarvelSplashScreen::splash_png).isValid());
+    EXPECT_TRUE(cached(StepFour::step_4_png).isValid());
+
+    hold->released = true;
 }
