@@ -180,7 +180,7 @@ Fields fieldsOf (const std::string& line)
 
 juce::String quoted (const std::string& field)
 {
-    juce::String s = juce::String::fromUTF8 (field.data(), (int) field.size());
+    juce::String s = Wording::fromUtf8 (field);
     if (s.length() > 16)
         s = s.substring (0, 15) + Wording::ellipsis();
     return Wording::quoted (s);

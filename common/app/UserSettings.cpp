@@ -1,6 +1,10 @@
 #include "app/UserSettings.h"
 #include "look/Wording.h"
 
+#include <cctype>
+#include <cstring>
+#include <string>
+
 const char* const UserSettings::kHostApiKey = "audio.hostApi";
 const char* const UserSettings::kOutputDeviceKey = "audio.outputDevice";
 const char* const UserSettings::kLeftChannelKey = "audio.outputLeftChannel";
@@ -19,17 +23,138 @@ constexpr int kMaxNameLength = 1024;
 
 juce::String inQuotes (const std::string& name)
 {
-    return Wording::quoted (juce::String::fromUTF8 (name.c_str()));
+    return Wording::quoted (Wording::fromUtf8 (name));
 }
 
-// A readable file of ours: XML with the properties' root, and not absurdly large.
+// The shape the properties class writes: an XML declaration, then the root element holding
+// VALUE elements, each with a name and a value. Only a file of that shape reaches JUCE's XML
+// reader, which loops for ever or reads out of bounds on some damaged documents.
+class SettingsShape
+{
+public:
+    explicit SettingsShape (const std::string& textToCheck) : text (textToCheck) {}
+
+    bool matches()
+    {
+        if (! Wording::isWellFormedUtf8 (text.data(), text.size()))
+            return false;
+        space();
+        if (literal ("<?xml"))
+        {
+            const auto end = text.find ("?>", at);
+            if (end == std::string::npos || text.find_first_of ("<>", at) < end)
+                return false;
+            at = end + 2;
+            space();
+        }
+        if (! literal ("<") || ! literal (kRootTag))
+            return false;
+        space();
+        if (literal ("/>"))
+            return atEnd();
+        if (! literal (">"))
+            return false;
+        for (;;)
+        {
+            space();
+            if (literal ("</"))
+            {
+                if (! literal (kRootTag))
+                    return false;
+                space();
+                return literal (">") && atEnd();
+            }
+            if (! literal ("<VALUE") || ! attribute ("name") || ! attribute ("val"))
+                return false;
+            space();
+            if (! literal ("/>"))
+                return false;
+        }
+    }
+
+private:
+    const std::string& text;
+    size_t at = 0;
+
+    void space()
+    {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+            ++at;
+    }
+
+    bool literal (const char* word)
+    {
+        const size_t n = std::strlen (word);
+        if (text.compare (at, n, word) != 0)
+            return false;
+        at += n;
+        return true;
+    }
+
+    bool atEnd()
+    {
+        space();
+        return at == text.size();
+    }
+
+    // name="...": no markup inside, and every '&' one of XML's references.
+    bool attribute (const char* name)
+    {
+        const size_t before = at;
+        space();
+        if (at == before || ! literal (name))
+            return false;
+        space();
+        if (! literal ("="))
+            return false;
+        space();
+        if (! literal ("\""))
+            return false;
+        while (at < text.size() && text[at] != '"')
+        {
+            const auto c = static_cast<unsigned char> (text[at]);
+            if (c == '<' || (c < 0x20 && c != '\t' && c != '\r' && c != '\n'))
+                return false;
+            if (c != '&')
+                ++at;
+            else if (! reference())
+                return false;
+        }
+        return literal ("\"");
+    }
+
+    bool reference()
+    {
+        for (const char* named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+            if (literal (named))
+                return true;
+        if (! literal ("&#"))
+            return false;
+        const bool hex = literal ("x");
+        int digits = 0;
+        while (at < text.size() && digits < 8
+               && (hex ? std::isxdigit (static_cast<unsigned char> (text[at])) : std::isdigit (static_cast<unsigned char> (text[at]))))
+        {
+            ++at;
+            ++digits;
+        }
+        return digits > 0 && literal (";");
+    }
+};
+
+// A readable file of ours: not absurdly large, of the properties class's shape, and XML with
+// the properties' root.
 bool isReadable (const juce::File& file)
 {
     if (! file.existsAsFile())
         return true;
     if (file.getSize() > kMaxFileBytes)
         return false;
-    return juce::parseXMLIfTagMatches (file, kRootTag) != nullptr;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return false;
+    const std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    return SettingsShape (text).matches() && juce::parseXMLIfTagMatches (file, kRootTag) != nullptr;
 }
 
 bool readChannel (const juce::PropertiesFile& file, const char* key, int fallback, int& channel)
@@ -156,11 +281,11 @@ void UserSettings::setAudioRoute (const SAudioRoute& route)
             properties->removeValue (key);
         return;
     }
-    properties->setValue (kHostApiKey, juce::String::fromUTF8 (route.hostApi.c_str()));
-    properties->setValue (kOutputDeviceKey, juce::String::fromUTF8 (route.outputDevice.c_str()));
+    properties->setValue (kHostApiKey, Wording::fromUtf8 (route.hostApi));
+    properties->setValue (kOutputDeviceKey, Wording::fromUtf8 (route.outputDevice));
     properties->setValue (kLeftChannelKey, route.leftOutput);
     properties->setValue (kRightChannelKey, route.rightOutput);
-    properties->setValue (kInputDeviceKey, juce::String::fromUTF8 (route.inputDevice.c_str()));
+    properties->setValue (kInputDeviceKey, Wording::fromUtf8 (route.inputDevice));
     properties->setValue (kInputChannelKey, route.inputChannel);
 }
 

@@ -1,4 +1,5 @@
 #include "audio/AudioWorkerHost.h"
+#include "look/Wording.h"
 
 #include <cerrno>
 #include <csignal>
@@ -67,12 +68,12 @@ void tieToParent(int parentPid)
 juce::String describeRoute(const SAudioRoute& route)
 {
     auto device = [&route](const std::string& name) {
-        return "\"" + (name.empty() ? juce::String("System default") : juce::String::fromUTF8(name.c_str())) + "\"";
+        return "\"" + (name.empty() ? juce::String("System default") : Wording::fromUtf8(name)) + "\"";
     };
     return "output " + device(route.outputDevice) + " (channels " + juce::String(route.leftOutput) + "/"
            + juce::String(route.rightOutput) + "), input " + device(route.inputDevice) + " (channel "
            + juce::String(route.inputChannel) + ")"
-           + (route.hostApi.empty() ? juce::String() : " on " + juce::String::fromUTF8(route.hostApi.c_str()));
+           + (route.hostApi.empty() ? juce::String() : " on " + Wording::fromUtf8(route.hostApi));
 }
 } // namespace
 
@@ -149,7 +150,7 @@ AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
         log("Lost the sound device.");
     // Chosen devices are named when they fail; the defaults' failures stay as quiet as ever.
     if (driver != nullptr && ! driver->DeviceProblem().empty())
-        log(juce::String::fromUTF8(driver->DeviceProblem().c_str()));
+        log(Wording::fromUtf8(driver->DeviceProblem()));
     else if (! request.route.IsDefault()
              && (reply.resultCode == CMeasureAudio::kAudioFailed || reply.resultCode == CMeasureAudio::kStreamError))
         log("The run on " + describeRoute(request.route) + " failed (code " + juce::String(reply.resultCode) + ").");

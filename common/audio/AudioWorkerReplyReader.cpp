@@ -1,4 +1,5 @@
 #include "audio/AudioWorkerReplyReader.h"
+#include "look/Wording.h"
 
 #include "audio/WorkerNumbers.h"
 #include "MeasureAudio.h"
@@ -83,7 +84,7 @@ bool AudioWorkerReplyReader::takeLine(const std::string& line)
     {
         case 'L':
             if (onLogLine)
-                onLogLine(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+                onLogLine(Wording::fromUtf8(text));
             return true;
 
         case 'V':

@@ -1,4 +1,5 @@
 #include "audio/AudioWorkerRequest.h"
+#include "look/Wording.h"
 
 #include "audio/WorkerNumbers.h"
 #include "MeasureAudio.h"
@@ -89,7 +90,7 @@ bool decodeName(const juce::String& text, std::string& out)
         if (bytes.size() > kMaxNameBytes)
             return false;
     }
-    if (! juce::CharPointer_UTF8::isValidString(bytes.c_str(), static_cast<int>(bytes.size())))
+    if (! Wording::isWellFormedUtf8(bytes.data(), bytes.size()))
         return false;
     out = bytes;
     return true;
@@ -137,6 +138,8 @@ bool AudioWorkerRequest::fromArguments(int argc, const char* const* argv, AudioW
     juce::StringArray keys;
     for (int i = 2; i < argc; ++i)
     {
+        if (argv[i] == nullptr || ! Wording::isWellFormedUtf8(argv[i], std::strlen(argv[i])))
+            return false;
         const auto arg = juce::String::fromUTF8(argv[i]);
         const auto key = arg.upToFirstOccurrenceOf("=", false, false);
         const auto value = arg.fromFirstOccurrenceOf("=", false, false);

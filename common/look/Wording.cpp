@@ -36,6 +36,70 @@ juce::String Wording::emDash()      { return utf8 ("\xe2\x80\x94"); }
 juce::String Wording::rightArrow()  { return utf8 ("\xe2\x86\x92"); }
 juce::String Wording::ellipsis()    { return utf8 ("\xe2\x80\xa6"); }
 
+namespace
+{
+// Length of the well-formed UTF-8 sequence at bytes[0], or 0: no overlong forms, no surrogates,
+// nothing above U+10FFFF, no NUL (it would end the string early).
+size_t sequenceLength (const unsigned char* b, size_t left)
+{
+    const unsigned char c = b[0];
+    if (c >= 0x01 && c < 0x80)
+        return 1;
+    size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)      n = 2;
+    else if (c == 0xE0)              { n = 3; low = 0xA0; }
+    else if (c == 0xED)              { n = 3; high = 0x9F; }
+    else if (c >= 0xE1 && c <= 0xEF) n = 3;
+    else if (c == 0xF0)              { n = 4; low = 0x90; }
+    else if (c >= 0xF1 && c <= 0xF3) n = 4;
+    else if (c == 0xF4)              { n = 4; high = 0x8F; }
+    else
+        return 0;
+    if (left < n || b[1] < low || b[1] > high)
+        return 0;
+    for (size_t i = 2; i < n; ++i)
+        if (b[i] < 0x80 || b[i] > 0xBF)
+            return 0;
+    return n;
+}
+} // namespace
+
+bool Wording::isWellFormedUtf8 (const char* bytes, size_t size)
+{
+    const auto* b = reinterpret_cast<const unsigned char*> (bytes);
+    for (size_t i = 0; i < size;)
+    {
+        const size_t n = sequenceLength (b + i, size - i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+juce::String Wording::fromUtf8 (const char* bytes, size_t size)
+{
+    if (isWellFormedUtf8 (bytes, size))
+        return juce::String::fromUTF8 (bytes, (int) size);
+    std::string clean;
+    clean.reserve (size + 16);
+    const auto* b = reinterpret_cast<const unsigned char*> (bytes);
+    for (size_t i = 0; i < size;)
+    {
+        const size_t n = sequenceLength (b + i, size - i);
+        if (n == 0)
+        {
+            clean += "\xef\xbf\xbd";  // U+FFFD
+            ++i;
+            continue;
+        }
+        clean.append (bytes + i, n);
+        i += n;
+    }
+    return juce::String::fromUTF8 (clean.data(), (int) clean.size());
+}
+
 juce::String Wording::quoted (const juce::String& name)
 {
     return utf8 ("\xe2\x80\x9c") + name + utf8 ("\xe2\x80\x9d");

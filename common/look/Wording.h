@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 #include "SettingSuggester.h"
 
 class Wording
@@ -17,6 +19,13 @@ public:
     static juce::String emDash();       // "—"
     static juce::String rightArrow();   // "→"
     static juce::String ellipsis();     // "…"
+
+    /** Text from outside the program (a file, a device's name, another process): well-formed
+        UTF-8 as it is, every byte that is not part of a well-formed sequence as U+FFFD. JUCE's
+        strings read past the end of a malformed sequence, so outside bytes go through here. */
+    static juce::String fromUtf8 (const char* bytes, size_t size);
+    static juce::String fromUtf8 (const std::string& bytes) { return fromUtf8 (bytes.data(), bytes.size()); }
+    static bool isWellFormedUtf8 (const char* bytes, size_t size);
 
     /** A name in curly quotes: “name”. */
     static juce::String quoted (const juce::String& name);

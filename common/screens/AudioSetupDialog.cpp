@@ -180,14 +180,14 @@ void AudioSetupDialog::fillHosts (const std::string& chosen)
         for (size_t i = 0; i < devices.hostApis.size(); ++i)
         {
             const auto& host = devices.hostApis[i];
-            hostBox->addItem (juce::String::fromUTF8 (host.name.c_str()), (int) i + 2);
+            hostBox->addItem (Wording::fromUtf8 (host.name), (int) i + 2);
             if (host.name == chosen)
                 selected = (int) i + 2;
         }
     }
     else if (! chosen.empty())
     {
-        hostBox->addItem (juce::String::fromUTF8 (chosen.c_str()), 2);
+        hostBox->addItem (Wording::fromUtf8 (chosen), 2);
         selected = 2;
     }
     hostBox->setSelectedId (selected, juce::dontSendNotification);
@@ -203,14 +203,14 @@ void AudioSetupDialog::fillDevices (juce::ComboBox& box, const std::vector<CAudi
     {
         for (size_t i = 0; i < list->size(); ++i)
         {
-            box.addItem (juce::String::fromUTF8 ((*list)[i].name.c_str()), (int) i + 2);
+            box.addItem (Wording::fromUtf8 ((*list)[i].name), (int) i + 2);
             if ((*list)[i].name == chosen)
                 selected = (int) i + 2;
         }
     }
     else if (! chosen.empty())
     {
-        box.addItem (juce::String::fromUTF8 (chosen.c_str()), 2);
+        box.addItem (Wording::fromUtf8 (chosen), 2);
         selected = 2;
     }
     box.setSelectedId (selected, juce::dontSendNotification);

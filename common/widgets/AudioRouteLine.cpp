@@ -7,7 +7,7 @@ namespace
 {
 juce::String deviceName (const std::string& name)
 {
-    return name.empty() ? juce::String ("System default") : juce::String::fromUTF8 (name.c_str());
+    return name.empty() ? juce::String ("System default") : Wording::fromUtf8 (name);
 }
 } // namespace
 
@@ -27,7 +27,7 @@ juce::String AudioRouteLine::describe (const SAudioRoute& route)
                         + juce::String (route.rightOutput) + ") " + Wording::middleDot() + " Input: "
                         + deviceName (route.inputDevice) + " (" + juce::String (route.inputChannel) + ")";
     if (! route.hostApi.empty())
-        line << " " << Wording::middleDot() << " " << juce::String::fromUTF8 (route.hostApi.c_str());
+        line << " " << Wording::middleDot() << " " << Wording::fromUtf8 (route.hostApi);
     return line;
 }
 

@@ -146,7 +146,13 @@ TEST_F(UserSettingsTest, DamagedFilesAreReplacedByTheDefaults)
         { "a channel beyond any device", inRoot(value(UserSettings::kInputChannelKey, "9999")), true },
         { "a fractional channel", inRoot(value(UserSettings::kInputChannelKey, "1.5")), true },
         { "left and right on one channel", inRoot(value(UserSettings::kLeftChannelKey, "2")), true },
-        { "a device name as XML", inRoot("<VALUE name=\"audio.outputDevice\"><x/></VALUE>"), false },
+        { "a device name as XML, which the program never writes",
+          inRoot("<VALUE name=\"audio.outputDevice\"><x/></VALUE>"), true },
+        // Both once stopped JUCE's XML reader: the first loops for ever, the second reads past
+        // its buffer.
+        { "a processing instruction and a tag cut short", text("<PROPERTIES><?x?>o<s"), true },
+        { "a value that is not UTF-8", juce::MemoryBlock("<a b=\"\xff", 6), true },
+        { "an unknown reference in a value", inRoot(value(UserSettings::kOutputDeviceKey, "a &bogus; b")), true },
     };
     for (const auto& c : cases)
     {

@@ -42,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (! parse(arguments, request))
         return 0;
 
-    FUZZ_EXPECT(request.boundMs() > request.durationMs);
+    // A listing plays nothing: its bound is its own, whatever length the line names.
+    if (request.task == AudioWorkerRequest::Task::ListDevices)
+        FUZZ_EXPECT(request.boundMs() == AudioWorkerRequest::kListBoundMs);
+    else
+        FUZZ_EXPECT(request.boundMs() > request.durationMs);
     FUZZ_EXPECT(request.capMs() >= request.boundMs());
 
     std::vector<std::string> written;
