@@ -66,6 +66,17 @@ protected:
     juce::StringArray lines;
     int tookMs = 0;
 };
+// Everything written to a pipe until its writing end is closed.
+std::string readAllAndClose(int fd)
+{
+    std::string bytes;
+    char b[4096];
+    ssize_t n;
+    while ((n = read(fd, b, sizeof b)) > 0)
+        bytes.append(b, static_cast<size_t>(n));
+    close(fd);
+    return bytes;
+}
 } // namespace
 
 // Records arrive in pieces of any size; the reader puts them together again.
@@ -236,12 +247,7 @@ TEST(AudioWorkerReplyTest, NumbersAreReadTheSameUnderACommaLocale)
         EXPECT_TRUE(writer.result(0));
         close(fds[1]);
     }
-    std::string bytes;
-    char b[4096];
-    ssize_t n;
-    while ((n = read(fds[0], b, sizeof b)) > 0)
-        bytes.append(b, static_cast<size_t>(n));
-    close(fds[0]);
+    const std::string bytes = readAllAndClose(fds[0]);
     EXPECT_EQ(bytes.find(','), std::string::npos) << bytes;
 
     std::vector<InputLevelReading> heard;
@@ -321,12 +327,7 @@ TEST(AudioWorkerReplyTest, LevelRecordsArePassedOnAsTheyCome)
         EXPECT_TRUE(writer.result(0));
         close(fds[1]);
     }
-    std::string bytes;
-    char b[4096];
-    ssize_t n;
-    while ((n = read(fds[0], b, sizeof b)) > 0)
-        bytes.append(b, static_cast<size_t>(n));
-    close(fds[0]);
+    const std::string bytes = readAllAndClose(fds[0]);
 
     for (size_t piece : { (size_t) 1, (size_t) 5, bytes.size() })
     {
