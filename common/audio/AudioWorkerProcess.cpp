@@ -346,14 +346,14 @@ AudioWorkerReply AudioWorkerProcess::runHeld(const AudioWorkerRequest& requestIn
     };
 
     const std::lock_guard<std::mutex> guard(held.lock);
-    held.onLogLine = onLogLine;
-    held.onLevel = onLevel;
 
     // One that was let go, or cannot be told of this run, has stopped or is stopping its noise.
     if (held.pid > 0 && (held.lettingGo || ! held.ask(HeldNoiseWorker::kMoreNoise)))
         held.endLocked(HeldNoiseWorker::kEndGraceMs);
     else if (held.pid > 0)
         ++held.runs;
+    held.onLogLine = onLogLine;
+    held.onLevel = onLevel;
 
     if (held.pid <= 0)
     {
