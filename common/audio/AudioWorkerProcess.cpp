@@ -336,6 +336,32 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, co
     return {};
 }
 
+namespace
+{
+// A held worker's lifeline is a socket, so that telling a worker that has gone costs an error,
+// not a SIGPIPE (see HeldNoiseWorker::ask). Its ends lie where makePipe puts a pipe's.
+bool makeLifelineSocket(Fd& readEnd, Fd& writeEnd)
+{
+    int fds[2] = { -1, -1 };
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+        return false;
+    for (int i = 0; i < 2; ++i)
+    {
+        const int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 4);
+        ::close(fds[i]);
+        fds[i] = moved;
+    }
+    readEnd.fd = fds[0];
+    writeEnd.fd = fds[1];
+   #ifdef SO_NOSIGPIPE
+    const int on = 1;
+    if (writeEnd.fd >= 0)
+        ::setsockopt(writeEnd.fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+   #endif
+    return readEnd.fd >= 0 && writeEnd.fd >= 0;
+}
+} // namespace
+
 AudioWorkerReply AudioWorkerProcess::runHeld(const AudioWorkerRequest& requestIn, const LineSink& onLogLine,
                                              const StopCheck& shouldStop, const LevelSink& onLevel,
                                              HeldNoiseWorker& held)
@@ -361,31 +387,10 @@ AudioWorkerReply AudioWorkerProcess::runHeld(const AudioWorkerRequest& requestIn
         request.parentPid = static_cast<int>(::getpid());
         request.keepPlaying = true;
 
-        // The lifeline is a socket: see HeldNoiseWorker::ask.
-        int lifeline[2] = { -1, -1 };
-        Fd replyRead, replyWrite;
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, lifeline) != 0)
-        {
-            log("Could not start the audio process.");
-            return {};
-        }
-        Fd lifelineRead(lifeline[0]), lifelineWrite(lifeline[1]);
-        for (Fd* fd : { &lifelineRead, &lifelineWrite })
-            if (fd->fd < 4)
-            {
-                const int moved = ::fcntl(fd->fd, F_DUPFD_CLOEXEC, 4);
-                fd->reset();
-                fd->fd = moved;
-            }
-        for (Fd* fd : { &lifelineRead, &lifelineWrite })
-            if (fd->fd >= 0)
-                ::fcntl(fd->fd, F_SETFD, FD_CLOEXEC);
-        if (lifelineRead.fd < 0 || lifelineWrite.fd < 0 || ! makePipe(replyRead, replyWrite))
-        {
-            log("Could not start the audio process.");
-            return {};
-        }
-        const pid_t pid = spawnWorker(request, lifelineRead.fd, replyWrite.fd);
+        Fd lifelineRead, lifelineWrite, replyRead, replyWrite;
+        const pid_t pid = makeLifelineSocket(lifelineRead, lifelineWrite) && makePipe(replyRead, replyWrite)
+                              ? spawnWorker(request, lifelineRead.fd, replyWrite.fd)
+                              : -1;
         if (pid <= 0)
         {
             log("Could not start the audio process.");

@@ -16,13 +16,6 @@
  #include "audio/Deadline.h"
 #endif
 
-namespace
-{
-// A killed process is normally reaped at once; one stuck in the kernel is left as it is.
-constexpr int kReapMs = 2000;
-constexpr int kPollMs = 20;
-} // namespace
-
 HeldNoiseWorker::HeldNoiseWorker() = default;
 
 HeldNoiseWorker::~HeldNoiseWorker()
@@ -60,6 +53,13 @@ int HeldNoiseWorker::endLocked(int) { return -1; }
 void HeldNoiseWorker::collect() {}
 
 #else
+
+namespace
+{
+// A killed process is normally reaped at once; one stuck in the kernel is left as it is.
+constexpr int kReapMs = 2000;
+constexpr int kPollMs = 20;
+} // namespace
 
 bool HeldNoiseWorker::ask(char word)
 {
