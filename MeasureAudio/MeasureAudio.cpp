@@ -82,6 +82,8 @@ void SCallbackData::Reset(NoiseGenerator* noise, SFrame* frameBuffer, int frames
         count = 0;
     parked.store(1, std::memory_order_relaxed);
     completed.store(false);
+    finish.store(false);
+    played.store(0);
     writeSlot = 0;
     readSlot = 2;
     playOnly = onlyPlay;
@@ -97,7 +99,7 @@ int paCallback(const void* input, void* output, unsigned long frameCount,
 
     // A budget below zero can only come from a negative duration; it ends the stream
     // instead of letting it play for ever.
-    const int left = std::max(data->generator->DurationLeftInSamples(), 0);
+    const int left = data->finish.load() ? 0 : std::max(data->generator->DurationLeftInSamples(), 0);
     unsigned long frames = frameCount;
     int answer = paContinue;
     if (static_cast<unsigned long>(left) < frameCount)
@@ -113,6 +115,7 @@ int paCallback(const void* input, void* output, unsigned long frameCount,
     else if (out != nullptr && !data->generator->Generate(out, static_cast<int>(frameCount)))
         std::fill(out, out + 2 * frameCount, 0.0f);   // no generator: play silence, not stale memory
     data->generator->DecrementDuration(static_cast<int>(frames));
+    data->played.fetch_add(static_cast<long long>(frames), std::memory_order_relaxed);
     // Before `completed`, so that the worker that sees the end also sees the last levels.
     if (data->levels != nullptr)
         data->levels->Add(static_cast<const float*>(input), frameCount, data->inChannels, data->inChannel);
@@ -616,6 +619,10 @@ int CMeasureAudio::WaitForStream()
             return LoseStream();
         if (m_metering)
             ReportLevels();
+        if (m_callbackData.playOnly && m_playCheck && !m_callbackData.finish.load()
+            && !m_playCheck(static_cast<double>(m_callbackData.played.load(std::memory_order_relaxed))
+                            / static_cast<double>(static_cast<unsigned>(m_rate))))
+            m_callbackData.finish.store(true);
         const int delivered = TakeDelivered();
         if (delivered > 0)
             NoteInputLevel(delivered);

@@ -42,6 +42,8 @@ struct SCallbackData
     bool playOnly = false;
     std::atomic<bool> completed{false}; // set by the callback when it ends the stream itself
     CInputLevels* levels = nullptr;     // a metered noise run's input levels, else null
+    std::atomic<bool> finish{false};    // set by the worker: the callback ends the stream next time
+    std::atomic<long long> played{0};   // frames of noise the stream has played so far
 
     // The stream's channel layout (see SAudioRoute), set when the devices are chosen; indices
     // from 0. Another layout than two outputs with left on 0 and right on 1 goes through `stereo`,
@@ -125,6 +127,12 @@ public:
     void SetLevelSink(LevelSink sink);
     // Whether the last metered run had its input open.
     bool InputMetered() const { return m_inputOpen; }
+
+    // With a check, a play-only run asks it about every 100 ms how many seconds of noise the
+    // stream has played, and ends the stream as soon as it says no; the run then succeeds as if
+    // its noise had run out. Its owner decides how long the noise goes on while it plays.
+    using PlayCheck = std::function<bool(double playedSeconds)>;
+    void SetPlayCheck(PlayCheck check) { m_playCheck = std::move(check); }
 
     // Measures again with the last run's settings and tells whether the 40-280 Hz band of the
     // spectrum moved by more than kSettledDb on any line since the last measurement. False
@@ -244,6 +252,7 @@ private:
     CRTAData m_rawFrame;
     CRTAData m_processedFrame;
     LevelSink m_levelSink;
+    PlayCheck m_playCheck;
     CInputLevels m_levels;
     bool m_metering = false;
     bool m_inputOpen = false;

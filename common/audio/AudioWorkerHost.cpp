@@ -1,6 +1,8 @@
 #include "audio/AudioWorkerHost.h"
 #include "look/Wording.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "audio/AudioWorkerRequest.h"
 #include "audio/Deadline.h"
 #include "audio/FaultSwitch.h"
+#include "audio/HeldNoiseWorker.h"
 #include "MeasureAudio.h"
 
 namespace
@@ -32,6 +35,17 @@ constexpr int kBadRequest = 2;
 #if ! JUCE_WINDOWS
 constexpr int kReplyFd = 3;
 constexpr int kParentGone = 4;
+
+// A held noise worker (AudioWorkerRequest::keepPlaying) plays one run for its request and one
+// more for every HeldNoiseWorker::kMoreNoise its parent writes on the lifeline, each a request's
+// durationMs long, and stops at HeldNoiseWorker::kLetGo. Past the runs it was given it plays on
+// for kHeldLeadMs, so that the next run's word may come late without a gap; a parent that sends
+// none is done with it.
+constexpr int kHeldLeadMs = 1500;
+// The stream of a held worker is not bounded by its run; this only ends one nobody stops.
+constexpr int kHeldNoiseMs = 3600000;
+std::atomic<int> s_grantedRuns{1};
+std::atomic<bool> s_letGo{false};
 
 // Leaves without running anything more of the process: no destructor may touch a stream the
 // sound server has cut off, and whatever the driver printed still reaches the output.
@@ -44,10 +58,15 @@ constexpr int kParentGone = 4;
 
 // No worker outlives the program: the kernel kills it when its parent dies, and it leaves by
 // itself once the lifeline on its standard input closes (the parent is gone or has given up).
-void tieToParent(int parentPid)
+// The kernel's signal follows the thread that started the worker, though: a held noise worker
+// outlives that thread's run, so it watches its parent itself instead (see run below).
+void tieToParent(int parentPid, bool killedWithParentThread)
 {
    #if JUCE_LINUX
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (killedWithParentThread)
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+   #else
+    juce::ignoreUnused(killedWithParentThread);
    #endif
     if (::getppid() != parentPid)
         leave(kParentGone);
@@ -59,6 +78,10 @@ void tieToParent(int parentPid)
             const ssize_t n = ::read(0, &c, 1);
             if (n == 0 || (n < 0 && errno != EINTR))
                 leave(kParentGone);
+            if (n == 1 && c == HeldNoiseWorker::kMoreNoise)
+                ++s_grantedRuns;
+            else if (n == 1 && c == HeldNoiseWorker::kLetGo)
+                s_letGo = true;
         }
     }).detach();
 }
@@ -97,7 +120,8 @@ bool AudioWorkerHost::isWorkerCommandLine(int argc, const char* const* argv)
 AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
                                              const std::function<void(const juce::String&)>& log,
                                              std::unique_ptr<CMeasureAudio>& driver,
-                                             const std::function<void(const InputLevelReading&)>& onLevel)
+                                             const std::function<void(const InputLevelReading&)>& onLevel,
+                                             const std::function<bool(double)>& keepPlaying)
 {
     AudioWorkerReply reply;
     if (request.task == AudioWorkerRequest::Task::ListDevices)
@@ -119,6 +143,8 @@ AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
         driver->SetRoute(request.route);
         if (request.meterInput && request.playOnly && onLevel)
             driver->SetLevelSink([&onLevel](const SInputLevel& level) { onLevel(toReading(level)); });
+        if (request.playOnly && keepPlaying)
+            driver->SetPlayCheck(keepPlaying);
         if (request.task == AudioWorkerRequest::Task::CheckLevel)
             reply.resultCode = driver->CheckLevel(static_cast<ENoiseChannel>(request.channel), request.durationMs,
                                                   inputDb);
@@ -179,7 +205,7 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
         std::fprintf(stderr, "audio worker: bad arguments\n");
         return kBadRequest;
     }
-    tieToParent(request.parentPid);
+    tieToParent(request.parentPid, ! request.keepPlaying);
 
     // A broken pipe ends the worker, which is what it should do when nobody reads its reply.
     std::signal(SIGPIPE, SIG_DFL);
@@ -217,10 +243,32 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
     if (quarvel::faultSwitchOn("worker-lists-slowly") && request.task == AudioWorkerRequest::Task::ListDevices)
         juce::Thread::sleep(7000);
 
+    // A held worker's stream plays until its parent is done with it; it reports each run it has
+    // played through.
+    std::function<bool(double)> keepPlaying;
+    int reportedRuns = 0;
+    if (request.keepPlaying)
+    {
+        const double runSeconds = request.durationMs / 1000.0;
+        keepPlaying = [&writer, &reportedRuns, runSeconds, parentPid = request.parentPid](double played) {
+            if (::getppid() != parentPid)
+                leave(kParentGone);
+            const int granted = s_grantedRuns.load();
+            const int done = std::min(static_cast<int>(played / runSeconds), granted);
+            if (done > reportedRuns)
+            {
+                reportedRuns = done;
+                writer.value(AudioWorkerReply::kSegments, done);
+            }
+            return ! s_letGo.load() && played < granted * runSeconds + kHeldLeadMs / 1000.0;
+        };
+        request.durationMs = kHeldNoiseMs;
+    }
+
     std::unique_ptr<CMeasureAudio> driver;
     const auto reply = callDriver(
         request, [&writer](const juce::String& line) { writer.logLine(line.toStdString()); }, driver,
-        [&writer](const InputLevelReading& level) { writer.inputLevel(level); });
+        [&writer](const InputLevelReading& level) { writer.inputLevel(level); }, keepPlaying);
     for (const auto& [name, value] : reply.values)
         writer.value(name, value);
     if (! reply.spectrum.empty())

@@ -30,9 +30,11 @@ public:
     /** Makes the request's driver call in this process, passing its log lines to `log`. The
         driver is handed back so that the caller decides when it goes: one whose stream was
         lost (CMeasureAudio::StreamLost) must never be destroyed. A noise run with
-        request.meterInput hands the input levels it hears to onLevel as they come. */
+        request.meterInput hands the input levels it hears to onLevel as they come. A noise run
+        with keepPlaying plays until it says no (see CMeasureAudio::SetPlayCheck). */
     static AudioWorkerReply callDriver(const AudioWorkerRequest& request,
                                        const std::function<void(const juce::String&)>& log,
                                        std::unique_ptr<CMeasureAudio>& driver,
-                                       const std::function<void(const InputLevelReading&)>& onLevel = {});
+                                       const std::function<void(const InputLevelReading&)>& onLevel = {},
+                                       const std::function<bool(double)>& keepPlaying = {});
 };

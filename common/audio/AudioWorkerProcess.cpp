@@ -18,18 +18,28 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& request, cons
     return reply;
 }
 
+AudioWorkerReply AudioWorkerProcess::runHeld(const AudioWorkerRequest& request, const LineSink& onLogLine,
+                                             const StopCheck& shouldStop, const LevelSink& onLevel, HeldNoiseWorker&)
+{
+    return run(request, onLogLine, shouldStop, onLevel);
+}
+
 #else
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -321,6 +331,169 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, co
             break;
         case End::Closed:
             log("The audio process ended abnormally (" + (reaped ? describeEnd(status) : juce::String("no status")) + ").");
+            break;
+    }
+    return {};
+}
+
+namespace
+{
+// A held worker's lifeline is a socket, so that telling a worker that has gone costs an error,
+// not a SIGPIPE (see HeldNoiseWorker::ask). Its ends lie where makePipe puts a pipe's.
+bool makeLifelineSocket(Fd& readEnd, Fd& writeEnd)
+{
+    int fds[2] = { -1, -1 };
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+        return false;
+    for (int i = 0; i < 2; ++i)
+    {
+        const int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 4);
+        ::close(fds[i]);
+        fds[i] = moved;
+    }
+    readEnd.fd = fds[0];
+    writeEnd.fd = fds[1];
+   #ifdef SO_NOSIGPIPE
+    const int on = 1;
+    if (writeEnd.fd >= 0)
+        ::setsockopt(writeEnd.fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+   #endif
+    return readEnd.fd >= 0 && writeEnd.fd >= 0;
+}
+} // namespace
+
+AudioWorkerReply AudioWorkerProcess::runHeld(const AudioWorkerRequest& requestIn, const LineSink& onLogLine,
+                                             const StopCheck& shouldStop, const LevelSink& onLevel,
+                                             HeldNoiseWorker& held)
+{
+    auto log = [&](const juce::String& line) {
+        if (onLogLine)
+            onLogLine(line);
+    };
+
+    const std::lock_guard<std::mutex> guard(held.lock);
+
+    // One that was let go, or cannot be told of this run, has stopped or is stopping its noise.
+    if (held.pid > 0 && (held.lettingGo || ! held.ask(HeldNoiseWorker::kMoreNoise)))
+        held.endLocked(HeldNoiseWorker::kEndGraceMs);
+    else if (held.pid > 0)
+        ++held.runs;
+    held.onLogLine = onLogLine;
+    held.onLevel = onLevel;
+
+    if (held.pid <= 0)
+    {
+        AudioWorkerRequest request = requestIn;
+        request.parentPid = static_cast<int>(::getpid());
+        request.keepPlaying = true;
+
+        Fd lifelineRead, lifelineWrite, replyRead, replyWrite;
+        const pid_t pid = makeLifelineSocket(lifelineRead, lifelineWrite) && makePipe(replyRead, replyWrite)
+                              ? spawnWorker(request, lifelineRead.fd, replyWrite.fd)
+                              : -1;
+        if (pid <= 0)
+        {
+            log("Could not start the audio process.");
+            return {};
+        }
+        held.pid = pid;
+        held.lifeline = std::exchange(lifelineWrite.fd, -1);
+        held.replyFd = std::exchange(replyRead.fd, -1);
+        held.runs = 1;
+        held.lettingGo = false;
+        held.reader = std::make_unique<AudioWorkerReplyReader>(
+            [&held](const juce::String& line) {
+                if (held.onLogLine)
+                    held.onLogLine(line);
+                else
+                    juce::Logger::writeToLog(line);
+            },
+            [&held](const InputLevelReading& reading) {
+                if (held.onLevel)
+                    held.onLevel(reading);
+            });
+    }
+
+    const int thisRun = held.runs;
+    const Deadline bound(requestIn.boundMs());
+    enum class End { Played, Closed, Answered, Stopped, TimedOut, Broken } end = End::Played;
+    for (;;)
+    {
+        if (shouldStop && shouldStop())
+        {
+            end = End::Stopped;
+            break;
+        }
+        if (bound.passed())
+        {
+            end = End::TimedOut;
+            break;
+        }
+        pollfd p { held.replyFd, POLLIN, 0 };
+        const int ready = ::poll(&p, 1, kPollMs);
+        if (ready < 0 && errno != EINTR)
+        {
+            end = End::Broken;
+            break;
+        }
+        if (ready <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = ::read(held.replyFd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+        {
+            end = End::Closed;
+            break;
+        }
+        if (! held.reader->feed(buffer, static_cast<size_t>(n)))
+        {
+            end = End::Broken;
+            break;
+        }
+        // Its stream has ended: a fault, or one nobody stopped for a very long time.
+        if (held.reader->isComplete())
+        {
+            end = End::Answered;
+            break;
+        }
+        if (held.reader->reply().intValue(AudioWorkerReply::kSegments) >= thisRun)
+            break;
+    }
+
+    if (end == End::Played)
+    {
+        held.onLogLine = nullptr;
+        held.onLevel = nullptr;
+        AudioWorkerReply played;
+        played.resultCode = 0;
+        played.answered = true;
+        played.values = held.reader->reply().values;
+        return played;
+    }
+
+    const AudioWorkerReply answer = held.reader->reply();
+    // A worker that has answered tears its driver down and ends; any other is killed.
+    held.lettingGo = true;
+    const int status = held.endLocked(end == End::Answered ? kExitGraceMs : 0);
+    switch (end)
+    {
+        case End::Answered:
+            return answer;
+        case End::Stopped:
+            log("Stopped the audio process.");
+            break;
+        case End::TimedOut:
+            log("The audio process did not finish in time; stopped it.");
+            break;
+        case End::Broken:
+            log("The audio process sent a broken reply; stopped it.");
+            break;
+        case End::Closed:
+            log("The audio process ended abnormally (" + (status >= 0 ? describeEnd(status) : juce::String("no status")) + ").");
+            break;
+        case End::Played:
             break;
     }
     return {};

@@ -9,6 +9,7 @@
 
 #include "audio/AudioWorkerReply.h"
 #include "audio/AudioWorkerRequest.h"
+#include "audio/HeldNoiseWorker.h"
 #include "audio/InputLevelReading.h"
 
 class AudioWorkerProcess
@@ -27,4 +28,15 @@ public:
         request.meterInput passes the input levels it reports to onLevel as they come. */
     static AudioWorkerReply run(const AudioWorkerRequest& request, const LineSink& onLogLine,
                                 const StopCheck& shouldStop, const LevelSink& onLevel = {});
+
+    /** A noise run on the worker `held` keeps from one run to the next: a worker already held
+        plays this run on the stream it has open, else a new one is started and held. The run
+        ends once the worker has played it through; the noise plays on meanwhile, until the
+        next run, held.letGo() or held.end(). Otherwise like run(): a worker that fails, sends
+        a broken reply, ends its stream or has not played the run within request.boundMs()
+        ends this run and is not held any more (the next run starts a fresh one), and
+        shouldStop kills it at once. Where there are no worker processes this is run(). */
+    static AudioWorkerReply runHeld(const AudioWorkerRequest& request, const LineSink& onLogLine,
+                                    const StopCheck& shouldStop, const LevelSink& onLevel,
+                                    HeldNoiseWorker& held);
 };

@@ -19,6 +19,7 @@ struct AudioWorkerReply
     static constexpr const char* kBlocks = "blocks";        // blocks the measurement averaged
     static constexpr const char* kInputDb = "inputDb";      // a level check's microphone level
     static constexpr const char* kProblem = "problem";      // EDeviceProblem of a failed run
+    static constexpr const char* kSegments = "segments";    // noise runs a held worker has played
 
     /** The driver's result code, or kNoDriverCode. */
     int resultCode = kNoDriverCode;

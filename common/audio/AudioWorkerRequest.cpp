@@ -117,6 +117,7 @@ juce::StringArray AudioWorkerRequest::toArguments() const
              "blocks=" + juce::String(blocks),
              "parent=" + juce::String(parentPid),
              "meter=" + juce::String(meterInput ? 1 : 0),
+             "keep=" + juce::String(keepPlaying ? 1 : 0),
              juce::String("task=") + taskName(task),
              "host=" + encodeName(route.hostApi),
              "output=" + encodeName(route.outputDevice),
@@ -134,6 +135,7 @@ bool AudioWorkerRequest::fromArguments(int argc, const char* const* argv, AudioW
     AudioWorkerRequest r;
     int playOnly = 1;
     int meter = 0;
+    int keep = 0;
     int seen = 0;
     juce::StringArray keys;
     for (int i = 2; i < argc; ++i)
@@ -159,6 +161,8 @@ bool AudioWorkerRequest::fromArguments(int argc, const char* const* argv, AudioW
             ok = readInt(value, 1, std::numeric_limits<int>::max(), r.parentPid);
         else if (key == "meter")
             ok = readInt(value, 0, 1, meter);
+        else if (key == "keep")
+            ok = readInt(value, 0, 1, keep);
         else if (key == "task")
         {
             for (const auto t : { Task::Run, Task::ListDevices, Task::CheckLevel })
@@ -184,10 +188,11 @@ bool AudioWorkerRequest::fromArguments(int argc, const char* const* argv, AudioW
             return false;
         ++seen;
     }
-    if (seen != 13 || r.route.leftOutput == r.route.rightOutput)
+    if (seen != 14 || r.route.leftOutput == r.route.rightOutput)
         return false;
     r.playOnly = playOnly != 0;
     r.meterInput = meter != 0;
+    r.keepPlaying = keep != 0 && r.playOnly;
     request = r;
     return true;
 }

@@ -29,6 +29,7 @@ struct AudioWorkerRequest
     int blocks = 1;          // capture blocks kept and analysed, or CMeasureAudio::kEveryBlock
     int parentPid = 0;       // the program that started the worker
     bool meterInput = false; // a noise run that also reports the input's level as it plays
+    bool keepPlaying = false; // a noise run whose worker plays on for the runs that follow (see AudioWorkerProcess::runHeld)
     Task task = Task::Run;
     SAudioRoute route;       // the devices and channels; as constructed, the system's defaults
 

@@ -37,9 +37,12 @@ void LevelTestingThread::run()
         request.blocks = 1;
         request.meterInput = static_cast<bool>(onLevel);
         request.route = route;
-        AudioWorkerProcess::run(
-            request, [](const juce::String& line) { juce::Logger::writeToLog(line); },
-            [this] { return threadShouldExit(); }, onLevel);
+        const auto log = [](const juce::String& line) { juce::Logger::writeToLog(line); };
+        const auto stop = [this] { return threadShouldExit(); };
+        if (held != nullptr)
+            AudioWorkerProcess::runHeld(request, log, stop, onLevel, *held);
+        else
+            AudioWorkerProcess::run(request, log, stop, onLevel);
     }
     catch (...)
     {

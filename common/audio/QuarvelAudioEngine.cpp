@@ -4,6 +4,7 @@
 
 #include "audio/AudioTestingThread.h"
 #include "EqCurveCalculator.h"
+#include "audio/HeldNoiseWorker.h"
 #include "audio/LevelTestingThread.h"
 #include "MeasureAudio.h"
 
@@ -20,6 +21,8 @@ QuarvelAudioEngine* s_engineInstance = nullptr;
 constexpr int kSpectrumSize = static_cast<int>(SMeasurementGrid::kTransformSize);
 constexpr int kShutdownPollMs = 100;
 constexpr int kShutdownMaxPasses = 50;
+// A worker let go of stops its stream and leaves within a few tenths of a second.
+constexpr int kCollectNoiseMs = 1000;
 
 // Bounded wait at shut-down: a worker asked to exit kills its audio process within a few
 // hundredths of a second and returns.
@@ -49,7 +52,9 @@ void QuarvelAudioEngine::quit()
     s_engineInstance = nullptr;
 }
 
-QuarvelAudioEngine::QuarvelAudioEngine() = default;
+QuarvelAudioEngine::QuarvelAudioEngine() : heldNoise(std::make_shared<HeldNoiseWorker>())
+{
+}
 
 QuarvelAudioEngine::~QuarvelAudioEngine()
 {
@@ -60,6 +65,10 @@ QuarvelAudioEngine::~QuarvelAudioEngine()
         waitForWorker(*testThread);
     if (levelThread != nullptr)
         waitForWorker(*levelThread);
+    // The noise stops with the program. A run that has still not returned holds the worker and
+    // kills it as it goes.
+    if (levelThread == nullptr || ! levelThread->isThreadRunning())
+        heldNoise->kill();
 
     // A worker that has still not returned is left behind (see WorkerThreadDeleter): it was
     // asked to exit and has let go of the record, and nobody listens to it any more.
@@ -144,6 +153,8 @@ void QuarvelAudioEngine::retireWorkers()
 
 void QuarvelAudioEngine::launchTestThread(Speaker speaker)
 {
+    // The noise's worker lets go of the device before the measurement opens it.
+    heldNoise->end();
     resultsValid = false;
     testThread.reset(new AudioTestingThread(testResults, speaker));
     testThread->setRoute(audioRoute);
@@ -181,6 +192,7 @@ void QuarvelAudioEngine::launchLevelThread()
         });
     }));
     levelThread->setRoute(audioRoute);
+    levelThread->setHeldWorker(heldNoise);
     levelThread->addActionListener(this);
     if (! levelThread->startThread())
     {
@@ -259,4 +271,29 @@ void QuarvelAudioEngine::actionListenerCallback(const juce::String& message)
         queued.pop_front();
         launch(next);
     }
+
+    // Whoever keeps the noise on asks for the next run as this end reaches them; the check
+    // comes after they have all heard it.
+    if (ended == Run::Level)
+    {
+        const juce::WeakReference<QuarvelAudioEngine> self(this);
+        juce::MessageManager::callAsync([self] {
+            if (auto* engine = self.get())
+                engine->letNoiseGoUnlessContinued();
+        });
+    }
+}
+
+void QuarvelAudioEngine::letNoiseGoUnlessContinued()
+{
+    if (isLevelTesting())
+        return;
+    heldNoise->letGo();
+    // Once it has stopped its stream and left, nothing of it is kept.
+    const juce::WeakReference<QuarvelAudioEngine> self(this);
+    juce::Timer::callAfterDelay(kCollectNoiseMs, [self] {
+        if (auto* engine = self.get())
+            if (! engine->isLevelTesting())
+                engine->heldNoise->collect();
+    });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <juce_events/juce_events.h>
 
 #include "audio/AudioWorkerReply.h"
@@ -13,6 +14,7 @@
 #include "audio/WorkerThreadDeleter.h"
 
 class AudioTestingThread;
+class HeldNoiseWorker;
 class LevelTestingThread;
 
 class QuarvelAudioEngine : public juce::ActionBroadcaster,
@@ -112,11 +114,15 @@ private:
     void launchTestThread(Speaker speaker);
     void launchLevelThread();
     void retireWorkers();
+    void letNoiseGoUnlessContinued();
 
     SpeakerSetting testResults;
     mutable juce::Array<float> measuredFreqs;
     WorkerPtr<AudioTestingThread> testThread;
     WorkerPtr<LevelTestingThread> levelThread;
+    // The noise runs' worker, held while they follow one another, so the noise plays on between
+    // them; let go once no noise run follows, ended before a measurement.
+    std::shared_ptr<HeldNoiseWorker> heldNoise;
 
     // What runs, and what waits for it, as far as the message thread knows: a run counts until
     // its "finishMeasure" has arrived here, however long its thread then takes to return.

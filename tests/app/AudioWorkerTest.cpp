@@ -394,6 +394,25 @@ TEST(AudioWorkerRequestTest, CommandLineRoundTripAndBadOnesRefused)
         EXPECT_TRUE(a.containsOnly(" !#&'()+,-./0123456789:;=@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]_abcdefghijklmnopqrstuvwxyz%"))
             << a << ": not plain ASCII on the command line";
 
+    // Only a noise run can be held: a measurement asking for it is measured like any other.
+    for (const bool playOnly : { true, false })
+    {
+        AudioWorkerRequest held;
+        held.playOnly = playOnly;
+        held.keepPlaying = true;
+        held.parentPid = 1;
+        std::vector<std::string> heldArgs { "program" };
+        for (const auto& a : held.toArguments())
+            heldArgs.push_back(a.toStdString());
+        std::vector<const char*> heldArgv;
+        for (const auto& a : heldArgs)
+            heldArgv.push_back(a.c_str());
+        AudioWorkerRequest back;
+        ASSERT_TRUE(AudioWorkerRequest::fromArguments((int) heldArgv.size(), heldArgv.data(), back));
+        EXPECT_EQ(back.keepPlaying, playOnly);
+        EXPECT_FALSE(got.keepPlaying);
+    }
+
     // A request with every default still says so, field for field.
     {
         std::vector<std::string> plain { "program" };
@@ -415,7 +434,7 @@ TEST(AudioWorkerRequestTest, CommandLineRoundTripAndBadOnesRefused)
         fewer.erase(fewer.begin() + (long) drop);
         EXPECT_FALSE(AudioWorkerRequest::fromArguments((int) fewer.size(), fewer.data(), got)) << "without " << argv[drop];
     }
-    for (const char* bad : { "channel=4", "channel=x", "durationMs=0", "blocks=", "playOnly=2", "meter=2", "colour=3",
+    for (const char* bad : { "channel=4", "channel=x", "durationMs=0", "blocks=", "playOnly=2", "meter=2", "keep=2", "colour=3",
                              "task=dance", "task=", "left=0", "right=257", "mic=-1", "mic=1.5", "output=%G1",
                              "output=%4", "output=a=b", "output=%00", "output=%FF%FE", "input=\xc3\x84",
                              "host=tab\there", "channel" })

@@ -372,3 +372,39 @@ TEST_F(FaultAudioTest, ServerQuitsDuringANoiseRun)
     machine->handleStateAction(Next);
     EXPECT_EQ(machine->getState(), 6);
 }
+
+// The server freezes while the noise plays on in a worker held across its runs: the run in
+// progress ends within its bound, its worker is killed, and the next run, the noise still being
+// on, starts a fresh one.
+TEST_F(FaultAudioTest, ServerFreezesWhileTheNoisePlaysOn)
+{
+    goTo(5);
+    auto* five = machine->getStepFive();
+    five->getNoiseButton()->triggerClick();
+    // Into the second run, which the first run's worker plays on the stream it has open.
+    ASSERT_TRUE(pumpUntil([&] { return finishes() >= 1; }, 20000)) << joined(logger.lines());
+    pumpFor(500);
+    const auto held = quarveltest::audioWorkerChildren();
+    ASSERT_EQ(held.size(), 1u);
+
+    ASSERT_TRUE(rig->signalServer(SIGSTOP));
+    const auto frozenAt = juce::Time::getMillisecondCounter();
+    AudioWorkerRequest noise;
+    const bool ended = pumpUntil([&] { return finishes() >= 2; }, noise.boundMs() + 3000);
+    const auto endedAfter = juce::Time::getMillisecondCounter() - frozenAt;
+    rig->signalServer(SIGCONT);
+    ASSERT_TRUE(ended) << "no end within the bound after the server froze: " << joined(logger.lines());
+    EXPECT_TRUE(logger.contains("The audio process did not finish in time; stopped it."));
+    RecordProperty("ended_after_freeze_ms", (int) endedAfter);
+
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto now = quarveltest::audioWorkerChildren();
+        return ! now.empty() && now != held;
+    }, 5000)) << "the next run has no worker of its own";
+    EXPECT_TRUE(five->isPlayingNoise());
+    EXPECT_FALSE(five->getNextButton()->isEnabled());
+
+    five->getNoiseButton()->triggerClick();
+    ASSERT_TRUE(pumpUntil([five] { return five->getNextButton()->isEnabled(); }, noise.boundMs() + 3000));
+    EXPECT_FALSE(QuarvelAudioEngine::getInstance()->isLevelTesting());
+}

@@ -113,6 +113,9 @@ void workerRequests()
     AudioWorkerRequest noise;
     noise.parentPid = 4242;
     save("noise-run", noise);
+    AudioWorkerRequest held = noise;
+    held.keepPlaying = true;
+    save("held-noise-run", held);
 
     AudioWorkerRequest measurement;
     measurement.parentPid = 4242;

@@ -15,7 +15,7 @@ bool sameRequest(const AudioWorkerRequest& a, const AudioWorkerRequest& b)
 {
     return a.channel == b.channel && a.durationMs == b.durationMs && a.playOnly == b.playOnly
            && a.blocks == b.blocks && a.parentPid == b.parentPid && a.meterInput == b.meterInput
-           && a.task == b.task && a.route == b.route;
+           && a.keepPlaying == b.keepPlaying && a.task == b.task && a.route == b.route;
 }
 
 bool parse(const std::vector<std::string>& arguments, AudioWorkerRequest& request)

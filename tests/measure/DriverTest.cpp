@@ -443,6 +443,47 @@ TEST_F(DriverTest, WithoutNoiseBudgetOneBufferPlaysAndTheStreamEnds)
     }
 }
 
+// A noise run whose owner decides how long it plays: asked as it goes how much noise has
+// played, it ends the stream cleanly once told no, however long its own budget, and plays noise
+// to the last buffer. A measurement never asks.
+TEST_F(DriverTest, PlayCheckEndsANoiseRunWhenItsOwnerIsDone)
+{
+    const double bufferSeconds = kSize / 44100.0;
+    for (const bool playOnly : { true, false })
+    {
+        SCOPED_TRACE(playOnly ? "noise run" : "measurement");
+        fakepa::Reset();
+        std::vector<double> asked;
+        CMeasureAudio driver;
+        driver.SetPlayCheck([&asked](double played) {
+            asked.push_back(played);
+            return played < 1.0;
+        });
+        Params p;
+        p.channel = eBothChannels;
+        p.durationMs = playOnly ? 60000 : 5000;
+        p.playOnly = playOnly;
+        const RunResult run = Measure(driver, p);
+        EXPECT_EQ(run.code, 0);
+        const fakepa::Record& r = fakepa::Recorded();
+        if (! playOnly)
+        {
+            EXPECT_TRUE(asked.empty());
+            continue;
+        }
+        // Told no after the third buffer (1.11 s): one more buffer ends the stream.
+        ASSERT_EQ(r.callbacks, 4);
+        EXPECT_EQ(r.answers.back(), paComplete);
+        for (int i = 0; i + 1 < r.callbacks; ++i)
+            EXPECT_EQ(r.answers[static_cast<size_t>(i)], paContinue) << i;
+        ASSERT_EQ(asked.size(), 4u);
+        for (size_t i = 0; i < asked.size(); ++i)
+            EXPECT_NEAR(asked[i], static_cast<double>(i) * bufferSeconds, 1e-9) << i;
+        for (const auto& buffer : r.outputs)
+            EXPECT_LT(std::count(buffer.begin(), buffer.end(), 0.0f), 10) << "a silent buffer";
+    }
+}
+
 TEST_F(DriverTest, FailuresReturnTheirCodeAndLeaveTheCallerAlone)
 {
     using Calls = std::vector<std::string>;
