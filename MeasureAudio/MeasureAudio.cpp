@@ -3,6 +3,7 @@
 #include "AudioDeviceList.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -609,6 +610,12 @@ int CMeasureAudio::WaitForStream()
     const int capacity = BlockCapacity();
     // Each pass sleeps at least kPollMs, so this many passes never cut a healthy stream short.
     const int maxPasses = std::max(m_durationMs, 0) / kPollMs + kWaitMarginMs / kPollMs;
+    // The next buffer is a stream's length away: time enough for a transform, on most machines.
+    // Where one takes more than half that (a slow or instrumented build), transforming while the
+    // stream runs would let later buffers be overwritten before they are taken; the blocks are
+    // then only kept, and transformed once the stream has ended.
+    const auto transformBudget = std::chrono::milliseconds(500LL * size / static_cast<long long>(m_rate));
+    bool transformWhilePlaying = true;
     int passes = 0;
     PaError active = 0;
     while ((active = Pa_IsStreamActive(m_stream)) == 1)
@@ -643,8 +650,12 @@ int CMeasureAudio::WaitForStream()
                         KeepBlock(m_callbackData.frames +
                                   static_cast<std::ptrdiff_t>(m_callbackData.readSlot) * size);
                         ++m_keptBlocks;
-                        // The next buffer is a stream's length away: time enough for the transform.
-                        TransformKeptBlocks();
+                        if (transformWhilePlaying)
+                        {
+                            const auto started = std::chrono::steady_clock::now();
+                            TransformKeptBlocks();
+                            transformWhilePlaying = std::chrono::steady_clock::now() - started < transformBudget;
+                        }
                     }
                     else if (m_blockCount != kEveryBlock)
                     {
