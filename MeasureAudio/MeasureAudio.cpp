@@ -38,7 +38,7 @@ SmoothFactors FactorsFor(CMeasureAudio::Smooth width)
     case CMeasureAudio::SmoothSixthOctave:
         return {0.94406086f, 1.0592537f};
     case CMeasureAudio::SmoothThirdOctave:
-        return {0.89125091f, 1.1220185f};
+        return {SMeasurementGrid::kThirdOctaveLower, SMeasurementGrid::kThirdOctaveUpper};
     case CMeasureAudio::SmoothTwoThirdsOctave:
         return {0.79432821f, 1.2589254f};
     }

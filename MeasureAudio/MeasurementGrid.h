@@ -13,4 +13,9 @@ struct SMeasurementGrid
     // first line above the high edge.
     static constexpr float kReferenceLowHz = 40.0f;
     static constexpr float kReferenceHighHz = 280.0f;
+
+    // The third-octave smoothing window around a line, as factors of its frequency: 2^(-1/6)
+    // and 2^(1/6); a line lies inside when strictly between them.
+    static constexpr float kThirdOctaveLower = 0.89125091f;
+    static constexpr float kThirdOctaveUpper = 1.1220185f;
 };

@@ -1,15 +1,15 @@
 #include "SettingSuggester.h"
 
 #include "EqCurveCalculator.h"
+#include "MeasurementGrid.h"
+#include "TamselEqKnobMaps.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
 
-const int CSettingSuggester::kMarkedFrequencies[32] = {40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60,
-                                                       63, 66, 68, 70, 75, 80, 85, 90, 95, 100, 105,
-                                                       110, 120, 140, 160, 180, 200, 220, 240, 260, 280};
+const int (&CSettingSuggester::kMarkedFrequencies)[32] = TamselEqKnobMaps::kMarkedFrequencies;
 
 // The cut of every setting as a measurement shows it, on the grid, for one line spacing.
 struct CSettingSuggester::SCutTable
@@ -24,8 +24,8 @@ namespace
 {
 // Edges of the third-octave window of the measurement's smoothing, as factors of the line's
 // frequency; a line lies inside when strictly between them.
-const float kWindowLower = 0.89125091f;
-const float kWindowUpper = 1.1220185f;
+const float kWindowLower = SMeasurementGrid::kThirdOctaveLower;
+const float kWindowUpper = SMeasurementGrid::kThirdOctaveUpper;
 
 const std::array<float, CSettingSuggester::kGridPoints>& GridHz()
 {

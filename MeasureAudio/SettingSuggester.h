@@ -32,7 +32,7 @@ struct SSuggestion
 class CSettingSuggester
 {
 public:
-    static const int kMarkedFrequencies[32];
+    static const int (&kMarkedFrequencies)[32];   // the frequency knob's marks
     static constexpr int kPositions = 6;
     static constexpr int kSettings = 32 * kPositions * kPositions;
 

@@ -1,5 +1,9 @@
 #include "TamselEqKnobMaps.h"
 
+const int TamselEqKnobMaps::kMarkedFrequencies[32] = {40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60,
+                                                      63, 66, 68, 70, 75, 80, 85, 90, 95, 100, 105,
+                                                      110, 120, 140, 160, 180, 200, 220, 240, 260, 280};
+
 namespace
 {
 const float kQValues[6] = {60.0f, 40.0f, 25.0f, 17.5f, 12.5f, 7.5f};

@@ -4,6 +4,9 @@
 class TamselEqKnobMaps
 {
 public:
+    // The 32 frequencies marked on the frequency knob, in Hz, rising.
+    static const int kMarkedFrequencies[32];
+
     TamselEqKnobMaps() : m_frequencyHz(0), m_q(0.0f), m_gainDb(0.0f) {}
 
     // Position to value; positions outside 1 to 6 give 0.

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "SkipOrFail.h"
+#include "MeasurementGrid.h"
+#include "TamselEqKnobMaps.h"
 
 namespace
 {
@@ -369,14 +371,13 @@ TEST_F(LoopbackAudioTest, AveragedMeasurementFollowsTheRoom)
 // knob filter modelled as a biquad) a new measurement is as flat as the suggestion predicted.
 TEST_F(LoopbackAudioTest, SuggestedCutFlattensANarrowPeak)
 {
-    const double qOfPosition[6] = {60.0, 40.0, 25.0, 17.5, 12.5, 7.5};
-    const double depthOfPosition[6] = {-1.5, -4.5, -7.5, -10.5, -13.5, -16.5};
+    const TamselEqKnobMaps knobs;
     const double peakHz = 80.0;
     ASSERT_TRUE(SetBell("left", 8, peakHz, 0.25));
 
     std::vector<float> before;
     ASSERT_EQ(Measure(eLeftChannel, before, CMeasureAudio::kEveryBlock), 0);
-    const SSuggestion s = CSettingSuggester(before.data(), kSize, 44100.0f / 16384.0f).Suggest();
+    const SSuggestion s = CSettingSuggester(before.data(), kSize, SMeasurementGrid::kLineSpacingHz).Suggest();
     ASSERT_TRUE(s.setting.IsCut());
     std::printf("suggested %d Hz, Q position %d, depth position %d: flatness %.2f dB -> %.2f dB predicted\n",
                 s.setting.frequencyHz, s.setting.qPosition, s.setting.depthPosition, s.flatnessNowDb,
@@ -387,8 +388,8 @@ TEST_F(LoopbackAudioTest, SuggestedCutFlattensANarrowPeak)
         << s.setting.frequencyHz << " Hz";
     EXPECT_NEAR(FlatnessDb(before), s.flatnessNowDb, 0.01);
 
-    ASSERT_TRUE(SetCut("left", depthOfPosition[s.setting.depthPosition - 1], s.setting.frequencyHz,
-                       qOfPosition[s.setting.qPosition - 1]));
+    ASSERT_TRUE(SetCut("left", knobs.MapFromGainKnob(s.setting.depthPosition), s.setting.frequencyHz,
+                       knobs.MapFromQKnob(s.setting.qPosition)));
     std::vector<float> after;
     ASSERT_EQ(Measure(eLeftChannel, after, CMeasureAudio::kEveryBlock), 0);
     const double measuredAfter = FlatnessDb(after);

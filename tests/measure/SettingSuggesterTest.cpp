@@ -3,6 +3,8 @@
 // cookbook formula, and the brute force below scores settings its own way.
 #include "MeasureAudio.h"
 #include "SettingSuggester.h"
+#include "MeasurementGrid.h"
+#include "TamselEqKnobMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +16,9 @@
 namespace
 {
 const int kSize = 16384;
-const double kLineHz = 44100.0 / kSize;
-const float kSpacing = 44100.0f / 16384.0f;
-
-const int kFrequencies[32] = {40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 63, 66, 68, 70, 75,
-                              80, 85, 90, 95, 100, 105, 110, 120, 140, 160, 180, 200, 220, 240, 260, 280};
-const double kQ[6] = {60.0, 40.0, 25.0, 17.5, 12.5, 7.5};
-const double kDepthDb[6] = {-1.5, -4.5, -7.5, -10.5, -13.5, -16.5};
+const double kLineHz = SMeasurementGrid::kLineSpacingHz;
+const float kSpacing = SMeasurementGrid::kLineSpacingHz;
+const auto& kFrequencies = TamselEqKnobMaps::kMarkedFrequencies;
 
 using Magnitude = std::function<double(double hz)>;
 
@@ -43,7 +41,8 @@ Magnitude Bell(double centreHz, double gainDb, double octaves)
 
 Magnitude Knob(const SKnobSetting& s)
 {
-    return [s](double hz) { return Peaking(hz, s.frequencyHz, kQ[s.qPosition - 1], kDepthDb[s.depthPosition - 1]); };
+    return [s](double hz) { return Peaking(hz, s.frequencyHz, TamselEqKnobMaps().MapFromQKnob(s.qPosition),
+                                      TamselEqKnobMaps().MapFromGainKnob(s.depthPosition)); };
 }
 
 // What the measurement shows for a noise-free room: `lines` lines of the room's magnitude (the
