@@ -58,6 +58,7 @@ QuarvelAudioEngine::QuarvelAudioEngine() : heldNoise(std::make_shared<HeldNoiseW
 
 QuarvelAudioEngine::~QuarvelAudioEngine()
 {
+    noiseCollector.stopTimer();
     // A queued run never starts once shut-down has begun.
     queued.clear();
 
@@ -289,11 +290,14 @@ void QuarvelAudioEngine::letNoiseGoUnlessContinued()
     if (isLevelTesting())
         return;
     heldNoise->letGo();
-    // Once it has stopped its stream and left, nothing of it is kept.
-    const juce::WeakReference<QuarvelAudioEngine> self(this);
-    juce::Timer::callAfterDelay(kCollectNoiseMs, [self] {
-        if (auto* engine = self.get())
-            if (! engine->isLevelTesting())
-                engine->heldNoise->collect();
-    });
+    // Once it has stopped its stream and left, nothing of it is kept. The engine's own timer,
+    // not a free-standing one: one still pending when the engine goes would never be freed.
+    noiseCollector.startTimer(kCollectNoiseMs);
+}
+
+void QuarvelAudioEngine::NoiseCollector::timerCallback()
+{
+    stopTimer();
+    if (! engine.isLevelTesting())
+        engine.heldNoise->collect();
 }

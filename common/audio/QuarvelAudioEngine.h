@@ -124,6 +124,15 @@ private:
     // them; let go once no noise run follows, ended before a measurement.
     std::shared_ptr<HeldNoiseWorker> heldNoise;
 
+    // Collects the held noise worker a moment after it was let go, unless the noise went on.
+    struct NoiseCollector : juce::Timer
+    {
+        explicit NoiseCollector(QuarvelAudioEngine& owner) : engine(owner) {}
+        void timerCallback() override;
+        QuarvelAudioEngine& engine;
+    };
+    NoiseCollector noiseCollector { *this };
+
     // What runs, and what waits for it, as far as the message thread knows: a run counts until
     // its "finishMeasure" has arrived here, however long its thread then takes to return.
     Run running = Run::None;
