@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a -DQUARVEL_FUZZ=ON build folder for a bounded time, starting from
 # its seed corpus (tests/fuzz/corpus/<target>), and fails on any crash, leak, timeout, excess
-# memory or sanitizer report. What a run finds new is kept in "$1"/fuzz/work/<target>, a
-# failing input in <build>/fuzz/findings/.
+# memory or sanitizer report. What a run finds new is kept in <build folder>/fuzz/work/<target>, a
+# failing input in <build folder>/fuzz/findings/.
 # Usage: tests/fuzz/run.sh <build folder> [seconds per target (30)] [targets...]
 #   JOBS=n runs n targets side by side (default 2).
 set -euo pipefail
