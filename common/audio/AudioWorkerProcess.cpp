@@ -198,6 +198,24 @@ double cpuSeconds(pid_t pid)
    #endif
 }
 
+// One wait of at most kPollMs for the worker's reply, and what it brought: nothing yet, `n` bytes
+// in `buffer`, the end of the reply, or a failure of the pipe itself.
+enum class Waited { Nothing, Data, Ended, Failed };
+
+Waited waitForReply(int fd, char* buffer, size_t size, ssize_t& n)
+{
+    pollfd p { fd, POLLIN, 0 };
+    const int ready = ::poll(&p, 1, kPollMs);
+    if (ready < 0 && errno != EINTR)
+        return Waited::Failed;
+    if (ready <= 0)
+        return Waited::Nothing;
+    n = ::read(fd, buffer, size);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return Waited::Nothing;
+    return n <= 0 ? Waited::Ended : Waited::Data;
+}
+
 juce::String describeEnd(int status)
 {
     if (WIFSIGNALED(status))
@@ -270,21 +288,17 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, co
             window = Deadline(kBusyWindowMs, t);
         }
 
-        pollfd p { replyRead.fd, POLLIN, 0 };
-        const int ready = ::poll(&p, 1, kPollMs);
-        if (ready < 0 && errno != EINTR)
+        char buffer[65536];
+        ssize_t n = 0;
+        const Waited waited = waitForReply(replyRead.fd, buffer, sizeof buffer, n);
+        if (waited == Waited::Failed)
         {
             end = End::Broken;
             break;
         }
-        if (ready <= 0)
+        if (waited == Waited::Nothing)
             continue;
-
-        char buffer[65536];
-        const ssize_t n = ::read(replyRead.fd, buffer, sizeof buffer);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
+        if (waited == Waited::Ended)
         {
             end = reader.isComplete() ? End::Answered : End::Closed;
             break;
@@ -429,20 +443,17 @@ AudioWorkerReply AudioWorkerProcess::runHeld(const AudioWorkerRequest& requestIn
             end = End::TimedOut;
             break;
         }
-        pollfd p { held.replyFd, POLLIN, 0 };
-        const int ready = ::poll(&p, 1, kPollMs);
-        if (ready < 0 && errno != EINTR)
+        char buffer[65536];
+        ssize_t n = 0;
+        const Waited waited = waitForReply(held.replyFd, buffer, sizeof buffer, n);
+        if (waited == Waited::Failed)
         {
             end = End::Broken;
             break;
         }
-        if (ready <= 0)
+        if (waited == Waited::Nothing)
             continue;
-        char buffer[65536];
-        const ssize_t n = ::read(held.replyFd, buffer, sizeof buffer);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
+        if (waited == Waited::Ended)
         {
             end = End::Closed;
             break;
