@@ -4,7 +4,8 @@
 # Then scripts/run-app.sh builds the program alone and starts it on that screen, the suite runs
 # again under AddressSanitizer + UndefinedBehaviorSanitizer, and the tests of the audio threads
 # under ThreadSanitizer, and the parsers of outside input are fuzzed for a short while (clang's
-# libFuzzer, tests/fuzz). Each stage prints how long it took.
+# libFuzzer, tests/fuzz). Each stage prints how long it took. The sanitizer and fuzz builds need
+# no rig: they compile at idle priority while the suites run (see "Builds beside the tests").
 # Usage: scripts/run-tests.sh     (BUILD_DIR=... moves the build folders; SANITIZERS=0 skips those runs;
 #                                  FUZZ_SECONDS=n fuzzes each target n s instead of 30, FUZZ_SECONDS=0 not at all)
 set -euo pipefail
@@ -77,6 +78,58 @@ source "$rigdir/env.sh"
 export CTEST_PARALLEL_LEVEL=1
 
 status=0
+sanitizers="${SANITIZERS:-1}"
+fuzz_seconds="${FUZZ_SECONDS:-30}"
+
+# Builds beside the tests. The suites mostly wait on the sound server's clock, so the sanitizer
+# and fuzz builds run meanwhile, one after another, at idle priority (SCHED_IDLE; nice 19 where
+# that is not allowed): they get only the processor time the tests and the server leave, so a
+# measurement is never starved (the reason the suite runs one test at a time). Each build writes
+# its log and, when it ends, its status and time to <folder>.done; a stage waits for that first.
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:suppressions=$root/tests/sanitizers/lsan.supp"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
+idle() {
+  if chrt --idle 0 true 2>/dev/null; then chrt --idle 0 "$@"; else nice -n 19 "$@"; fi
+}
+build_beside() {   # build_beside <dir> <target or ""> <cmake args...>: configure and build, recording the end
+  local dir="$1" target="$2" t0=$SECONDS rc=0; shift 2
+  rm -f "$dir.done"
+  { configure "$dir" "$@" && idle cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}; } >"$dir.log" 2>&1 || rc=$?
+  echo "$rc $((SECONDS - t0))" >"$dir.done"
+}
+wait_for_build() {   # wait_for_build <dir> <what>: fails (with the log's end) unless the build succeeded
+  local dir="$1" what="$2"
+  while [ ! -s "$dir.done" ]; do sleep 2; done
+  local rc took
+  read -r rc took <"$dir.done"
+  echo "== $what took $took s beside the tests"
+  if [ "$rc" != "0" ]; then
+    echo "== $what failed; the end of $dir.log:"
+    tail -n 60 "$dir.log"
+    return 1
+  fi
+}
+set -m   # the builds get a process group of their own, so that an interrupted run stops them all
+(
+  if [ "$sanitizers" != "0" ]; then
+    build_beside "$build-asan" "" -DQUARVEL_SANITIZE=address,undefined -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=OFF
+    # Only the binaries of the "threads" tests: the others would be built for nothing. ctest lists
+    # the unbuilt ones without labels, so -L threads leaves them out.
+    build_beside "$build-tsan" quarvel_tests_threads -DQUARVEL_SANITIZE=thread -DQUARVEL_BUILD_TESTS=ON \
+      -DQUARVEL_BUILD_BENCH=OFF
+  fi
+  # Its own folder, built with clang: only the fuzz targets, the parsers they drive and the few
+  # JUCE modules those need.
+  if [ "$fuzz_seconds" != "0" ]; then
+    build_beside "$build-fuzz" "" -DQUARVEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  fi
+) &
+beside_pid=$!
+set +m
+trap 'kill -- -"$beside_pid" 2>/dev/null || true; cleanup; stage ""' EXIT
+
 stage "Test suite"
 run_ctest "$build" --timeout 600 || status=1
 
@@ -86,37 +139,32 @@ stage "Program started by run-app.sh on the screen"
 "$root/tests/e2e/run_app_on_display.sh" "$root/scripts" "$build-app" "$build/tests/e2e/run_app_on_display.out" \
   || status=1
 
-if [ "${SANITIZERS:-1}" != "0" ]; then
-  export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:suppressions=$root/tests/sanitizers/lsan.supp"
-  export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
-
-  stage "Build under AddressSanitizer + UndefinedBehaviorSanitizer"
-  configure "$build-asan" -DQUARVEL_SANITIZE=address,undefined -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=OFF
-  cmake --build "$build-asan" -j "$jobs"
+if [ "$sanitizers" != "0" ]; then
   stage "Test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
-  # Not the accuracy tests: what they check does not change under a sanitizer (tests/measure).
-  run_ctest "$build-asan" --timeout 900 -LE 'e2e|accuracy' || status=1
+  if wait_for_build "$build-asan" "Build under AddressSanitizer + UndefinedBehaviorSanitizer"; then
+    # Not the accuracy tests: what they check does not change under a sanitizer (tests/measure).
+    run_ctest "$build-asan" --timeout 900 -LE 'e2e|accuracy' || status=1
+  else
+    status=1
+  fi
 
-  # Only the binaries of the "threads" tests: the others would be built for nothing. ctest lists
-  # the unbuilt ones without labels, so -L threads leaves them out.
-  stage "Build of the audio thread tests under ThreadSanitizer"
-  configure "$build-tsan" -DQUARVEL_SANITIZE=thread -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=OFF
-  cmake --build "$build-tsan" -j "$jobs" --target quarvel_tests_threads
   stage "Audio thread tests under ThreadSanitizer"
-  run_ctest "$build-tsan" --timeout 900 -L threads -LE accuracy || status=1
+  if wait_for_build "$build-tsan" "Build of the audio thread tests under ThreadSanitizer"; then
+    run_ctest "$build-tsan" --timeout 900 -L threads -LE accuracy || status=1
+  else
+    status=1
+  fi
 fi
 
-fuzz_seconds="${FUZZ_SECONDS:-30}"
 if [ "$fuzz_seconds" != "0" ]; then
-  # Its own folder, built with clang: only the fuzz targets, the parsers they drive and the few
-  # JUCE modules those need.
   stage "Fuzzing"
-  configure "$build-fuzz" -DQUARVEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  cmake --build "$build-fuzz" -j "$jobs"
-  JOBS="$jobs" "$root/tests/fuzz/run.sh" "$build-fuzz" "$fuzz_seconds" || status=1
+  if wait_for_build "$build-fuzz" "Fuzz build"; then
+    JOBS="$jobs" "$root/tests/fuzz/run.sh" "$build-fuzz" "$fuzz_seconds" || status=1
+  else
+    status=1
+  fi
 fi
+wait "$beside_pid" || true
 
 stage ""
 echo "== all stages took $((SECONDS - run_t0)) s"
