@@ -176,18 +176,33 @@ SSettingCheck CSettingCheck::Check(const SMeasuredPower& before, const SMeasured
             offWithoutAfter.push_back(static_cast<double>(mismatch.Flatness(amplitude, kNoCut) - check.flatnessPredictedDb));
         }
 
+    // Among the settings the measurements cannot tell apart: the suggested one, else no cut, else
+    // the one that differs from the suggestion in the fewest knobs (then the best match), so that
+    // the user is sent to the knob that is really off.
+    auto knobsOff = [&](int candidate) {
+        const SKnobSetting s = SettingOf(candidate);
+        return (s.frequencyHz != suggested.frequencyHz ? 1 : 0) + (s.qPosition != suggested.qPosition ? 1 : 0) +
+               (s.depthPosition != suggested.depthPosition ? 1 : 0);
+    };
     bool suggestedTies = false;
     bool noCutTies = false;
+    int nearest = best;
     for (size_t i = 0; i < shortlist.size(); ++i)
     {
         const double u = std::sqrt(TwoSampleVariance(differencesWithoutBefore[i], differencesWithoutAfter[i]));
         const bool ties = static_cast<double>(score(shortlist[i]) - score(best)) <=
-                          std::max(u, static_cast<double>(CSettingSuggester::kTieDb));
-        suggestedTies = suggestedTies || (ties && shortlist[i] == suggestedRow && suggestedRow != kNoCut);
-        noCutTies = noCutTies || (ties && shortlist[i] == kNoCut);
+                          std::max(CSettingCheck::kTieStandardErrors * u, static_cast<double>(CSettingCheck::kLeastTieDb));
+        if (!ties)
+            continue;
+        suggestedTies = suggestedTies || (shortlist[i] == suggestedRow && suggestedRow != kNoCut);
+        noCutTies = noCutTies || shortlist[i] == kNoCut;
+        if (shortlist[i] != kNoCut &&
+            (knobsOff(shortlist[i]) < knobsOff(nearest) ||
+             (knobsOff(shortlist[i]) == knobsOff(nearest) && score(shortlist[i]) < score(nearest))))
+            nearest = shortlist[i];
     }
 
-    const int looksLike = suggestedTies ? suggestedRow : (noCutTies ? kNoCut : best);
+    const int looksLike = suggestedTies ? suggestedRow : (noCutTies ? kNoCut : nearest);
     check.looksLike = SettingOf(looksLike);
     check.marginDb = std::max(static_cast<float>(2.0 * std::sqrt(TwoSampleVariance(offWithoutBefore, offWithoutAfter))),
                               kLeastMarginDb);
