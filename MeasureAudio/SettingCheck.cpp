@@ -12,8 +12,11 @@ namespace
 {
 constexpr int kPoints = CFlatnessGrid::kPoints;
 constexpr int kNoCut = -1;
-// Candidates this close to the best match get their uncertainty worked out.
+// Candidates this close to the best match, at most this many of the closest, get their
+// uncertainty worked out: on two measurements of a flat room hundreds of settings match within
+// the noise, and each costs a pass over every block.
 constexpr float kShortlistDb = 1.0f;
+constexpr size_t kShortlist = 48;
 
 struct SGrid
 {
@@ -146,10 +149,18 @@ SSettingCheck CSettingCheck::Check(const SMeasuredPower& before, const SMeasured
             best = c;
     }
 
-    std::vector<int> shortlist;
-    for (int c = kNoCut; c < CExpectedCutPower::kRows; ++c)
-        if (score(c) <= score(best) + kShortlistDb || c == suggestedRow || c == kNoCut)
-            shortlist.push_back(c);
+    // The closest matches (at most kShortlist of them), the suggestion and no cut.
+    std::vector<int> order;
+    for (int c = 0; c < CExpectedCutPower::kRows; ++c)
+        if (score(c) <= score(best) + kShortlistDb)
+            order.push_back(c);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return score(a) < score(b) || (score(a) == score(b) && a < b); });
+    if (order.size() > kShortlist)
+        order.resize(kShortlist);
+    std::vector<int> shortlist = {kNoCut};
+    if (suggestedRow != kNoCut && std::find(order.begin(), order.end(), suggestedRow) == order.end())
+        shortlist.push_back(suggestedRow);
+    shortlist.insert(shortlist.end(), order.begin(), order.end());
 
     // Each block of either measurement left out in turn.
     std::vector<std::vector<double>> differencesWithoutBefore(shortlist.size());
