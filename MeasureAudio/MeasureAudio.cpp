@@ -782,6 +782,8 @@ int CMeasureAudio::SetUpBuffers()
     try
     {
         m_power.assign(static_cast<std::size_t>(size), 0.0);
+        m_blockPowers.clear();
+        m_blockPowers.reserve(static_cast<std::size_t>(capacity));
         m_stereo.assign(2 * static_cast<std::size_t>(size), 0.0f);
     }
     catch (const std::bad_alloc&)
@@ -830,11 +832,17 @@ int CMeasureAudio::TransformKeptBlocks()
     {
         if (!m_fourier.DoTransform(m_captureStore + m_transformedBlocks * size, m_rawFrame))
             break;
+        // Each block's own power of the lowest lines is kept too: the blocks are independent
+        // estimates of the room, and their spread tells how far the average can be trusted.
+        std::vector<float> blockPower(static_cast<std::size_t>(std::min(lines, SMeasurementGrid::kPowerLines)));
         for (int i = 0; i < lines; ++i)
         {
             const double amplitude = static_cast<double>(m_rawFrame.GetPoint(i)->Amplitude());
             m_power[static_cast<std::size_t>(i)] += amplitude * amplitude;
+            if (i < static_cast<int>(blockPower.size()))
+                blockPower[static_cast<std::size_t>(i)] = static_cast<float>(amplitude * amplitude);
         }
+        m_blockPowers.push_back(std::move(blockPower));
         ++m_transformedBlocks;
     }
     return m_transformedBlocks;
@@ -851,6 +859,20 @@ void CMeasureAudio::AverageIntoRawFrame()
         point->Amplitude() = static_cast<float>(std::sqrt(m_power[static_cast<std::size_t>(i)] / blocks));
         point->Phase() = 0.0f;
     }
+}
+
+SMeasuredPower CMeasureAudio::MeasuredPower() const
+{
+    SMeasuredPower power;
+    const std::size_t lines = static_cast<std::size_t>(SMeasurementGrid::kPowerLines);
+    if (m_transformedBlocks < 1 || m_power.size() < lines ||
+        m_blockPowers.size() != static_cast<std::size_t>(m_transformedBlocks) || m_blockPowers.front().size() != lines)
+        return power;
+    power.averaged.resize(lines);
+    for (std::size_t i = 0; i < lines; ++i)
+        power.averaged[i] = m_power[i] / static_cast<double>(m_transformedBlocks);
+    power.blocks = m_blockPowers;
+    return power;
 }
 
 int CMeasureAudio::ProcessData()

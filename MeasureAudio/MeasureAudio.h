@@ -4,6 +4,7 @@
 #include "DeviceProblem.h"
 #include "Fourier.h"
 #include "InputLevels.h"
+#include "MeasuredPower.h"
 #include "MeasurementGrid.h"
 #include "NoiseGenerator.h"
 #include "RTAData.h"
@@ -175,6 +176,10 @@ public:
     // Blocks the last run kept (or LoadCapture loaded).
     int KeptBlocks() const { return m_keptBlocks; }
 
+    // The power of the lowest lines behind the last analysis, before any smoothing: the average
+    // and each transformed block's own (see SMeasuredPower). Empty before any block was transformed.
+    SMeasuredPower MeasuredPower() const;
+
     // Puts `blocks` captured blocks of `size` samples in place of a recording, so that
     // ProcessData() can run without audio. Returns 0 or kSetupFailed.
     int LoadCapture(const float* samples, SamplingRate rate, FFTSize size, int blocks);
@@ -237,6 +242,7 @@ private:
     int m_keptBlocks;
     int m_transformedBlocks;
     std::vector<double> m_power;   // per line: the sum of the transformed blocks' squared magnitudes
+    std::vector<std::vector<float>> m_blockPowers;   // per transformed block: its kPowerLines lowest lines' power
     SCallbackData m_callbackData;
     bool m_dataReady;
     bool m_measured;

@@ -18,4 +18,9 @@ struct SMeasurementGrid
     // and 2^(1/6); a line lies inside when strictly between them.
     static constexpr float kThirdOctaveLower = 0.89125091f;
     static constexpr float kThirdOctaveUpper = 1.1220185f;
+
+    // Lines of averaged power a measurement hands on besides its curve (0 to 689 Hz): the
+    // third-octave windows of every graph point up to 500 Hz lie inside them, so a curve from
+    // 20 to 500 Hz can be worked out again from the power alone.
+    static constexpr int kPowerLines = 256;
 };

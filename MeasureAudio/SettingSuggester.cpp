@@ -1,15 +1,20 @@
 #include "SettingSuggester.h"
 
 #include "EqCurveCalculator.h"
+#include "ExpectedCutPower.h"
+#include "FlatnessGrid.h"
 #include "MeasurementGrid.h"
+#include "SpectrumChain.h"
 #include "TamselEqKnobMaps.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 const int (&CSettingSuggester::kMarkedFrequencies)[32] = TamselEqKnobMaps::kMarkedFrequencies;
+static_assert(CSettingSuggester::kGridPoints == CFlatnessGrid::kPoints, "one grid for flatness");
 
 // The cut of every setting as a measurement shows it, on the grid, for one line spacing.
 struct CSettingSuggester::SCutTable
@@ -31,13 +36,7 @@ const std::array<float, CSettingSuggester::kGridPoints>& GridHz()
 {
     static const std::array<float, CSettingSuggester::kGridPoints> grid = [] {
         std::array<float, CSettingSuggester::kGridPoints> hz{};
-        const double ratio = static_cast<double>(CSettingSuggester::kBandHighHz / CSettingSuggester::kBandLowHz);
-        for (int k = 0; k < CSettingSuggester::kGridPoints; ++k)
-        {
-            const double step = static_cast<double>(k) / static_cast<double>(CSettingSuggester::kGridPoints - 1);
-            hz[static_cast<size_t>(k)] = static_cast<float>(static_cast<double>(CSettingSuggester::kBandLowHz) * std::pow(ratio, step));
-        }
-        hz[CSettingSuggester::kGridPoints - 1] = CSettingSuggester::kBandHighHz;
+        std::copy(CFlatnessGrid::Hz(), CFlatnessGrid::Hz() + CSettingSuggester::kGridPoints, hz.begin());
         return hz;
     }();
     return grid;
@@ -156,6 +155,14 @@ std::shared_ptr<const CSettingSuggester::SCutTable> TableFor(float spacing)
     return last;
 }
 
+// The setting of a table index.
+SKnobSetting SettingAt(int index)
+{
+    const int positions = CSettingSuggester::kPositions;
+    return {CSettingSuggester::kMarkedFrequencies[index / (positions * positions)], (index / positions) % positions + 1,
+            index % positions + 1};
+}
+
 // Population standard deviation in dB of values in dB / 20, from their sums.
 float DeviationDb(double sum, double sumSquares, int n)
 {
@@ -181,7 +188,192 @@ CSettingSuggester::CSettingSuggester(const float* measured, int size, float line
     m_cuts = TableFor(m_spacing);
 }
 
+CSettingSuggester::CSettingSuggester(const SMeasuredPower& power)
+    : m_spacing(SMeasurementGrid::kLineSpacingHz), m_fromPower(true)
+{
+    const int lines = SMeasurementGrid::kPowerLines;
+    if (power.IsComplete())
+        m_power = power;
+    else
+        m_power.averaged.assign(static_cast<size_t>(lines), 0.0);
+    m_amplitude.resize(static_cast<size_t>(lines));
+    for (int i = 0; i < lines; ++i)
+        m_amplitude[static_cast<size_t>(i)] = std::sqrt(m_power.averaged[static_cast<size_t>(i)]);
+
+    // The measured curve as the measurement showed it, up to the last line the chain knows.
+    std::vector<double> curve(static_cast<size_t>(lines));
+    CSpectrumChain::Curve(m_amplitude.data(), curve.data());
+    m_measured.assign(curve.begin(), curve.begin() + CSpectrumChain::LastLine() + 1);
+    m_gridMeasured.resize(kGridPoints);
+    for (int k = 0; k < kGridPoints; ++k)
+    {
+        const double value = MeasuredAt(GridHz()[static_cast<size_t>(k)]);
+        m_gridMeasured[static_cast<size_t>(k)] = std::isfinite(value) ? value : 0.0;
+        m_sum += m_gridMeasured[static_cast<size_t>(k)];
+        m_sumSquares += m_gridMeasured[static_cast<size_t>(k)] * m_gridMeasured[static_cast<size_t>(k)];
+    }
+    // The table of smoothed cuts serves only a suggester made from a curve.
+}
+
 CSettingSuggester::~CSettingSuggester() = default;
+
+// Flatness (dB) on the grid of the curve the chain makes of `amplitude` times `ratios` (null:
+// none); infinite when that curve is not finite. `scratch` holds 3 (kPowerLines + 1) values.
+float CSettingSuggester::PowerScore(const double* amplitude, const double* ratios, std::vector<double>& scratch) const
+{
+    double grid[kGridPoints];
+    CFlatnessGrid::FromPower(amplitude, ratios, scratch, grid);
+    const float deviation = CFlatnessGrid::DeviationDb(grid);
+    return std::isfinite(deviation) ? deviation : std::numeric_limits<float>::infinity();
+}
+
+std::vector<double> CSettingSuggester::PredictedFromPower(const SKnobSetting& setting) const
+{
+    const int lines = SMeasurementGrid::kPowerLines;
+    std::vector<double> product = m_amplitude;
+    if (setting.IsCut())
+    {
+        const std::vector<double> ratios = CExpectedCutPower::AmplitudeRatios(
+            setting.frequencyHz, ClampPosition(setting.qPosition), ClampPosition(setting.depthPosition), lines);
+        for (int i = 0; i < lines; ++i)
+            product[static_cast<size_t>(i)] *= ratios[static_cast<size_t>(i)];
+    }
+    std::vector<double> curve(static_cast<size_t>(lines));
+    CSpectrumChain::Curve(product.data(), curve.data());
+    curve.resize(static_cast<size_t>(CSpectrumChain::LastLine()) + 1);
+    return curve;
+}
+
+float CSettingSuggester::PowerFlatness(const SKnobSetting& setting) const
+{
+    std::vector<double> scratch;
+    if (!setting.IsCut())
+        return PowerScore(m_amplitude.data(), nullptr, scratch);
+    const int index = TableIndex(setting);
+    if (index >= 0)
+        return PowerScore(m_amplitude.data(), CExpectedCutPower::TableRow(index), scratch);
+    const std::vector<double> ratios =
+        CExpectedCutPower::AmplitudeRatios(setting.frequencyHz, ClampPosition(setting.qPosition),
+                                           ClampPosition(setting.depthPosition), CExpectedCutPower::kTableLines);
+    return PowerScore(m_amplitude.data(), ratios.data(), scratch);
+}
+
+SSuggestion CSettingSuggester::SuggestFromPower() const
+{
+    std::vector<double> scratch;
+    SSuggestion suggestion;
+    suggestion.flatnessNowDb = PowerScore(m_amplitude.data(), nullptr, scratch);
+    suggestion.flatnessPredictedDb = suggestion.flatnessNowDb;
+    if (!std::isfinite(suggestion.flatnessNowDb))
+    {
+        suggestion.flatnessNowDb = suggestion.flatnessPredictedDb = 0.0f;
+        return suggestion;
+    }
+
+    std::array<float, kSettings> scores{};
+    int best = 0;
+    for (int i = 0; i < kSettings; ++i)
+    {
+        scores[static_cast<size_t>(i)] = PowerScore(m_amplitude.data(), CExpectedCutPower::TableRow(i), scratch);
+        if (scores[static_cast<size_t>(i)] < scores[static_cast<size_t>(best)])
+            best = i;
+    }
+    const float bestScore = scores[static_cast<size_t>(best)];
+    if (!(suggestion.flatnessNowDb - bestScore >= kWorthwhileDb))
+        return suggestion;
+
+    // The candidates that could be as good as the best: worth turning knobs for, and close.
+    std::vector<int> shortlist;
+    for (int i = 0; i < kSettings; ++i)
+        if (scores[static_cast<size_t>(i)] <= bestScore + kShortlistDb &&
+            suggestion.flatnessNowDb - scores[static_cast<size_t>(i)] >= kWorthwhileDb)
+            shortlist.push_back(i);
+
+    // Jackknife over the blocks: each block left out in turn gives another estimate of every
+    // candidate's lead or lag on the best; their spread is the uncertainty of that difference.
+    std::vector<double> uncertainty(shortlist.size(), 0.0);
+    const size_t blocks = m_power.blocks.size();
+    if (blocks >= 2)
+    {
+        const int from = CSpectrumChain::WindowLow(CFlatnessGrid::FirstLine());
+        const int to = CSpectrumChain::WindowHigh(CFlatnessGrid::LastLine());
+        const double n = static_cast<double>(blocks);
+        std::vector<double> leftOut(static_cast<size_t>(SMeasurementGrid::kPowerLines), 0.0);
+        std::vector<std::vector<double>> differences(shortlist.size(), std::vector<double>(blocks));
+        for (size_t b = 0; b < blocks; ++b)
+        {
+            for (int j = from; j <= to; ++j)
+            {
+                const double rest = (n * m_power.averaged[static_cast<size_t>(j)] -
+                                     static_cast<double>(m_power.blocks[b][static_cast<size_t>(j)])) / (n - 1.0);
+                leftOut[static_cast<size_t>(j)] = std::sqrt(std::max(rest, 0.0));
+            }
+            const float bestWithout = PowerScore(leftOut.data(), CExpectedCutPower::TableRow(best), scratch);
+            for (size_t c = 0; c < shortlist.size(); ++c)
+                differences[c][b] = static_cast<double>(
+                    PowerScore(leftOut.data(), CExpectedCutPower::TableRow(shortlist[c]), scratch) - bestWithout);
+        }
+        for (size_t c = 0; c < shortlist.size(); ++c)
+        {
+            double mean = 0.0;
+            for (double d : differences[c])
+                mean += d;
+            mean /= n;
+            double squares = 0.0;
+            for (double d : differences[c])
+                squares += (d - mean) * (d - mean);
+            const double u = std::sqrt((n - 1.0) / n * squares);
+            uncertainty[c] = std::isfinite(u) ? u : 0.0;
+        }
+    }
+
+    // The peak the best setting cuts: the measured curve's highest grid point within a third of
+    // an octave of its frequency.
+    const double bestHz = kMarkedFrequencies[best / (kPositions * kPositions)];
+    double peakHz = bestHz;
+    double peakValue = -std::numeric_limits<double>::infinity();
+    for (int k = 0; k < kGridPoints; ++k)
+    {
+        const double hz = static_cast<double>(GridHz()[static_cast<size_t>(k)]);
+        if (std::fabs(std::log2(hz / bestHz)) <= 1.0 / 3.0 && m_gridMeasured[static_cast<size_t>(k)] > peakValue)
+        {
+            peakValue = m_gridMeasured[static_cast<size_t>(k)];
+            peakHz = hz;
+        }
+    }
+    auto distance = [&](int i) {
+        return std::fabs(std::log2(static_cast<double>(kMarkedFrequencies[i / (kPositions * kPositions)]) / peakHz));
+    };
+
+    int chosen = best;
+    for (size_t c = 0; c < shortlist.size(); ++c)
+    {
+        const int i = shortlist[c];
+        const float score = scores[static_cast<size_t>(i)];
+        if (!(static_cast<double>(score - bestScore) <= std::max(uncertainty[c], static_cast<double>(kTieDb))))
+            continue;
+        const int depth = i % kPositions;
+        const int q = (i / kPositions) % kPositions;
+        const int chosenDepth = chosen % kPositions;
+        const int chosenQ = (chosen / kPositions) % kPositions;
+        bool gentler = false;
+        if (depth != chosenDepth)
+            gentler = depth < chosenDepth;
+        else if (q != chosenQ)
+            gentler = q > chosenQ;
+        else if (distance(i) != distance(chosen))
+            gentler = distance(i) < distance(chosen);
+        else
+            gentler = score < scores[static_cast<size_t>(chosen)];
+        if (gentler)
+            chosen = i;
+    }
+
+    suggestion.setting = SettingAt(chosen);
+    suggestion.bestScoring = SettingAt(best);
+    suggestion.flatnessPredictedDb = scores[static_cast<size_t>(chosen)];
+    return suggestion;
+}
 
 double CSettingSuggester::MeasuredAt(float hz) const
 {
@@ -237,6 +429,8 @@ double CSettingSuggester::Interpolate(const std::vector<double>& lines, float hz
 
 float CSettingSuggester::FlatnessDb(const SKnobSetting& setting) const
 {
+    if (m_fromPower)
+        return PowerFlatness(setting);
     if (!setting.IsCut())
         return DeviationDb(m_sum, m_sumSquares, kGridPoints);
     const int index = TableIndex(setting);
@@ -251,6 +445,8 @@ float CSettingSuggester::FlatnessDb(const SKnobSetting& setting) const
 
 SSuggestion CSettingSuggester::Suggest() const
 {
+    if (m_fromPower)
+        return SuggestFromPower();
     std::array<float, kSettings> scores{};
     float best = 0.0f;
     for (int i = 0; i < kSettings; ++i)
@@ -287,9 +483,12 @@ SSuggestion CSettingSuggester::Suggest() const
     suggestion.flatnessPredictedDb = suggestion.flatnessNowDb;
     if (chosen >= 0 && suggestion.flatnessNowDb - scores[static_cast<size_t>(chosen)] >= kWorthwhileDb)
     {
-        suggestion.setting.frequencyHz = kMarkedFrequencies[chosen / (kPositions * kPositions)];
-        suggestion.setting.qPosition = (chosen / kPositions) % kPositions + 1;
-        suggestion.setting.depthPosition = chosen % kPositions + 1;
+        suggestion.setting = SettingAt(chosen);
+        int best = 0;
+        for (int i = 1; i < kSettings; ++i)
+            if (scores[static_cast<size_t>(i)] < scores[static_cast<size_t>(best)])
+                best = i;
+        suggestion.bestScoring = SettingAt(best);
         suggestion.flatnessPredictedDb = scores[static_cast<size_t>(chosen)];
     }
     return suggestion;
@@ -300,6 +499,13 @@ void CSettingSuggester::CutAsMeasured(const SKnobSetting& setting, const float* 
 {
     if (frequenciesHz == nullptr || out == nullptr || count <= 0)
         return;
+    if (m_fromPower)
+    {
+        const std::vector<double> predicted = PredictedFromPower(setting);
+        for (int i = 0; i < count; ++i)
+            out[i] = static_cast<float>(Interpolate(predicted, frequenciesHz[i]) - MeasuredAt(frequenciesHz[i]));
+        return;
+    }
     if (!setting.IsCut())
     {
         std::fill(out, out + count, 0.0f);
@@ -349,6 +555,13 @@ void CSettingSuggester::Curves(const SKnobSetting& setting, const float* frequen
     }
     if (predictedOut == nullptr)
         return;
+    if (m_fromPower)
+    {
+        const std::vector<double> predicted = PredictedFromPower(setting);
+        for (int i = 0; i < count; ++i)
+            predictedOut[i] = static_cast<float>(Interpolate(predicted, frequenciesHz[i]));
+        return;
+    }
 
     CutAsMeasured(setting, frequenciesHz, count, predictedOut);
     // The predicted curve's mean on the grid, the same sums FlatnessDb uses.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MeasuredPower.h"
+
 #include <memory>
 #include <vector>
 
@@ -19,16 +21,24 @@ struct SSuggestion
     SKnobSetting setting;             // frequencyHz 0: no cut needed
     float flatnessNowDb = 0.0f;       // std dev (dB) of the measured curve, 40-280 Hz, 1/24-octave grid
     float flatnessPredictedDb = 0.0f; // the same for the predicted curve (equals Now for no cut)
+    SKnobSetting bestScoring;         // the setting that scored best, before a gentler one as good was chosen
 };
 
 // Finds the knob setting that flattens a measured curve most, by trying every one.
 //
-// A candidate is judged by the curve a measurement would show with the cut in place: the
-// measured curve plus the cut as the measurement sees it. The measured curve is third-octave
-// smoothed, and a narrow cut shows much shallower through that window than the filter itself
-// (a Q 7.5, -16.5 dB cut at 80 Hz measures as about -10 dB), so the cut is put through the same
-// smoothing before it is added. Adding the filter's own response instead would promise dips no
-// re-measurement shows.
+// A candidate is judged by the curve a measurement would show with the cut in place.
+//
+// Made from a measurement's power (the program's own measurements), the prediction is the
+// measurement's own chain applied to the measured power times the power each line of the
+// transform will see of the cut (CExpectedCutPower): exactly what a re-measurement averages to.
+// The blocks' own powers tell how far apart two candidates must be to be told apart: a jackknife
+// over the blocks gives each near-best candidate's uncertainty against the best, and candidates
+// within it count as equally good.
+//
+// Made from a curve alone (an opened file), the prediction is the curve plus the cut put through
+// the same third-octave smoothing. A narrow cut shows much shallower through that window than the
+// filter itself (a Q 7.5, -16.5 dB cut at 80 Hz measures as about -10 dB); adding the filter's
+// own response instead would promise dips no re-measurement shows.
 class CSettingSuggester
 {
 public:
@@ -38,12 +48,15 @@ public:
 
     // The 40-280 Hz band is sampled at kGridPoints frequencies 40 * 7^(k / 67): a logarithmic
     // grid of about 1/24 octave with both band edges on it.
-    static constexpr int kGridPoints = 68;
+    static constexpr int kGridPoints = 68;   // CFlatnessGrid::kPoints
     static constexpr float kBandLowHz = 40.0f;
     static constexpr float kBandHighHz = 280.0f;
 
-    // Candidates within this many dB of the best count as equally good.
+    // Candidates within this many dB of the best count as equally good (at least; from power,
+    // also those within their uncertainty).
     static constexpr float kTieDb = 0.05f;
+    // From power: the candidates this close to the best get their uncertainty worked out.
+    static constexpr float kShortlistDb = 1.0f;
     // A cut that improves the flatness by less than this is not worth turning knobs for.
     static constexpr float kWorthwhileDb = 0.5f;
 
@@ -51,13 +64,17 @@ public:
     // i * lineSpacingHz Hz, `size` values (the engine's record: 16384 values, 44100/16384 Hz).
     // The suggester copies what it needs. Values that are not finite count as 0 in the search.
     CSettingSuggester(const float* measured, int size, float lineSpacingHz);
+    // A measurement's power (see SMeasuredPower); an incomplete one counts as silence.
+    explicit CSettingSuggester(const SMeasuredPower& power);
     ~CSettingSuggester();
     CSettingSuggester(const CSettingSuggester&) = default;
     CSettingSuggester& operator=(const CSettingSuggester&) = default;
 
-    // Exhaustive search over 32 x 6 x 6 settings + no cut. Lowest flatness wins; among those
-    // within kTieDb of the best, the shallowest depth, then the widest Q (highest position).
-    // No cut unless that setting improves the flatness by at least kWorthwhileDb.
+    // Exhaustive search over 32 x 6 x 6 settings + no cut. No cut unless the best setting improves
+    // the flatness by at least kWorthwhileDb. Among the settings that do and that are as good as
+    // the best (within kTieDb, or from power within their uncertainty), the gentlest: the
+    // shallowest depth, then the widest Q (highest position), then (from power) the mark nearest
+    // the peak the best setting cuts, then the flattest.
     SSuggestion Suggest() const;
 
     // Flatness (dB) of the predicted curve for `setting` (no cut: the measured curve itself).
@@ -66,9 +83,9 @@ public:
 
     // For `count` frequencies in Hz (> 0), each in dB / 20: the measured curve (interpolated),
     // the cut of `setting` (the same analog prototype as EqCurveCalculator; 0 for no cut) and the
-    // predicted curve = measured + the cut as a measurement shows it (see the class comment),
-    // referred again to its own 40-280 Hz mean (the mean taken on the 1/24-octave grid, so it
-    // matches FlatnessDb). Any output pointer may be null.
+    // predicted curve (see the class comment). From a curve the prediction is referred again to
+    // its own 40-280 Hz mean taken on the 1/24-octave grid, so it matches FlatnessDb; from power
+    // it is the chain's own curve. Any output pointer may be null.
     void Curves(const SKnobSetting& setting, const float* frequenciesHz, int count,
                 float* measuredOut, float* cutOut, float* predictedOut) const;
 
@@ -79,6 +96,10 @@ public:
     struct SCutTable;
 
 private:
+    float PowerScore(const double* amplitude, const double* ratios, std::vector<double>& scratch) const;   // infinite when not finite
+    float PowerFlatness(const SKnobSetting& setting) const;
+    std::vector<double> PredictedFromPower(const SKnobSetting& setting) const;
+    SSuggestion SuggestFromPower() const;
     std::vector<double> MeasuredCutLines(const SKnobSetting& setting, int lines) const;
     double Interpolate(const std::vector<double>& lines, float hz) const;
     double MeasuredAt(float hz) const;
@@ -92,4 +113,9 @@ private:
     double m_sum = 0.0;
     double m_sumSquares = 0.0;
     std::shared_ptr<const SCutTable> m_cuts;
+
+    // Made from power: the measured amplitude per line and the blocks' powers.
+    bool m_fromPower = false;
+    std::vector<double> m_amplitude;
+    SMeasuredPower m_power;
 };

@@ -100,7 +100,9 @@ void AudioTestingThread::run()
     // Worked out before taking the record's lock, which the message thread may be waiting for.
     SSuggestion suggestion;
     if (resultCode == 0 && ! threadShouldExit())
-        suggestion = CSettingSuggester(reply.spectrum.data(), static_cast<int>(kSpectrumSize), SMeasurementGrid::kLineSpacingHz).Suggest();
+        suggestion = reply.power.IsComplete()
+                         ? CSettingSuggester(reply.power).Suggest()
+                         : CSettingSuggester(reply.spectrum.data(), static_cast<int>(kSpectrumSize), SMeasurementGrid::kLineSpacingHz).Suggest();
 
     {
         // Shut-down asked us to stop: leave the record alone and say nothing more. Checked
@@ -123,6 +125,7 @@ void AudioTestingThread::run()
             results->setFlatnessPredicted(suggestion.flatnessPredictedDb);
             results->setSpeaker(static_cast<int>(speaker));
             results->setAveragedBlocks(blocks);
+            results->setPower(reply.power);
             juce::Logger::writeToLog(Wording::suggestionInLog(suggestion, speaker));
         }
     }

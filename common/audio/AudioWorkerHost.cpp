@@ -188,6 +188,8 @@ AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
         reply.values[AudioWorkerReply::kInputDb] = inputDb;
     if (reply.resultCode != 0 || request.playOnly)
         reply.spectrum.clear();
+    else if (driver != nullptr)
+        reply.power = driver->MeasuredPower();
     reply.answered = true;
     return reply;
 }
@@ -273,6 +275,8 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
         writer.value(name, value);
     if (! reply.spectrum.empty())
         writer.spectrum(reply.spectrum);
+    if (reply.power.IsComplete())
+        writer.power(reply.power);
     for (const auto& line : reply.texts)
         writer.text(line);
     writer.result(reply.resultCode);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DeviceProblem.h"
+#include "MeasuredPower.h"
 
 struct AudioWorkerReply
 {
@@ -27,6 +28,8 @@ struct AudioWorkerReply
     std::map<std::string, double> values;
     /** The processed spectrum of a successful measurement, else empty. */
     std::vector<float> spectrum;
+    /** The power behind that spectrum, before smoothing (averaged and per block), else empty. */
+    SMeasuredPower power;
     /** True once the driver's result code arrived; false when the worker died, hung, was
         stopped or sent nothing usable (resultCode then stays kNoDriverCode). */
     bool answered = false;

@@ -44,14 +44,16 @@ bool AudioWorkerReplyReader::feed(const char* data, size_t size)
     size_t used = 0;
     while (! malformed && used < pending.size())
     {
-        if (spectrumBytesLeft > 0)
+        if (binaryLeft > 0)
         {
-            const size_t take = std::min(spectrumBytesLeft, pending.size() - used);
-            const size_t have = result.spectrum.size() * sizeof(float) - spectrumBytesLeft;
-            std::memcpy(reinterpret_cast<char*>(result.spectrum.data()) + have, pending.data() + used, take);
-            spectrumBytesLeft -= take;
+            const size_t take = std::min(binaryLeft, pending.size() - used);
+            std::memcpy(binaryAt, pending.data() + used, take);
+            binaryAt += take;
+            binaryLeft -= take;
             used += take;
             scanned = used;
+            if (binaryLeft == 0 && ! powerBytes.empty() && ! takePower())
+                malformed = true;
             continue;
         }
 
@@ -72,6 +74,28 @@ bool AudioWorkerReplyReader::feed(const char* data, size_t size)
     pending.erase(0, used);
     scanned -= std::min(scanned, used);
     return ! malformed;
+}
+
+bool AudioWorkerReplyReader::takePower()
+{
+    const size_t lines = static_cast<size_t>(SMeasurementGrid::kPowerLines);
+    SMeasuredPower power;
+    power.averaged.resize(lines);
+    std::memcpy(power.averaged.data(), powerBytes.data(), lines * sizeof(double));
+    const char* at = powerBytes.data() + lines * sizeof(double);
+    power.blocks.assign(powerBlocks, std::vector<float>(lines));
+    for (std::vector<float>& block : power.blocks)
+    {
+        std::memcpy(block.data(), at, lines * sizeof(float));
+        at += lines * sizeof(float);
+    }
+    powerBytes.clear();
+    powerBytes.shrink_to_fit();
+    // Powers are finite and not negative, or the reply is broken.
+    if (! power.IsComplete())
+        return false;
+    result.power = std::move(power);
+    return true;
 }
 
 bool AudioWorkerReplyReader::takeLine(const std::string& line)
@@ -107,7 +131,23 @@ bool AudioWorkerReplyReader::takeLine(const std::string& line)
                 || ! result.spectrum.empty())
                 return false;
             result.spectrum.assign(static_cast<size_t>(count), 0.0f);
-            spectrumBytesLeft = result.spectrum.size() * sizeof(float);
+            binaryAt = reinterpret_cast<char*>(result.spectrum.data());
+            binaryLeft = result.spectrum.size() * sizeof(float);
+            return true;
+        }
+
+        case 'P':
+        {
+            // The lines are known, and a run keeps at most kMaxBlocks blocks.
+            int blocks = 0;
+            if (! WorkerNumbers::readInt(text, 0, CMeasureAudio::kMaxBlocks, blocks) || ! result.power.averaged.empty()
+                || ! powerBytes.empty())
+                return false;
+            const size_t lines = static_cast<size_t>(SMeasurementGrid::kPowerLines);
+            powerBlocks = static_cast<size_t>(blocks);
+            powerBytes.assign(lines * sizeof(double) + powerBlocks * lines * sizeof(float), 0);
+            binaryAt = powerBytes.data();
+            binaryLeft = powerBytes.size();
             return true;
         }
 

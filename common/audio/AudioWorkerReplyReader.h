@@ -5,6 +5,9 @@
 //   V <name> <value>  a named number
 //   S <count>         followed by <count> floats in the machine's own byte order; <count> is
 //                     always the measurement's spectrum size
+//   P <blocks>        followed by the measurement's averaged power of the lowest
+//                     SMeasurementGrid::kPowerLines lines as doubles, then each block's power
+//                     of the same lines as floats; at most CMeasureAudio::kMaxBlocks blocks
 //   M <seconds> <rms> <peak> <full-scale samples>
 //                     the input's level over a stretch of a noise run, passed on at once
 //   M none            the noise run plays without an input
@@ -17,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <juce_core/juce_core.h>
 
@@ -48,13 +52,17 @@ public:
 private:
     bool takeLine(const std::string& line);
     bool takeLevel(const std::string& body);
+    bool takePower();
 
     LineSink onLogLine;
     LevelSink onLevel;
     AudioWorkerReply result;
     std::string pending;
     size_t scanned = 0;   // bytes of `pending` already searched for a line end
-    size_t spectrumBytesLeft = 0;
+    char* binaryAt = nullptr;   // where the next bytes of a spectrum or power record go
+    size_t binaryLeft = 0;      // and how many are still to come
+    std::vector<char> powerBytes;   // a power record as it arrives
+    size_t powerBlocks = 0;
     bool complete = false;
     bool malformed = false;
 };

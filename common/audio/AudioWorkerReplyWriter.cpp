@@ -47,6 +47,17 @@ bool AudioWorkerReplyWriter::spectrum(const std::vector<float>& values)
     return writeAll(line.data(), line.size()) && writeAll(values.data(), values.size() * sizeof(float));
 }
 
+bool AudioWorkerReplyWriter::power(const SMeasuredPower& power)
+{
+    const std::string line = "P " + std::to_string(power.blocks.size()) + "\n";
+    if (! writeAll(line.data(), line.size()) || ! writeAll(power.averaged.data(), power.averaged.size() * sizeof(double)))
+        return false;
+    for (const std::vector<float>& block : power.blocks)
+        if (! writeAll(block.data(), block.size() * sizeof(float)))
+            return false;
+    return true;
+}
+
 bool AudioWorkerReplyWriter::inputLevel(const InputLevelReading& reading)
 {
     const std::string line = ! reading.inputAvailable

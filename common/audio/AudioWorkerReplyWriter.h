@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/InputLevelReading.h"
+#include "MeasuredPower.h"
 
 class AudioWorkerReplyWriter
 {
@@ -15,6 +16,7 @@ public:
     bool logLine(const std::string& text);
     bool value(const std::string& name, double v);
     bool spectrum(const std::vector<float>& values);
+    bool power(const SMeasuredPower& power);
     bool text(const std::string& line);
     bool result(int code);
     bool inputLevel(const InputLevelReading& reading);

@@ -17,6 +17,7 @@ void SpeakerSetting::setFlatnessNow(float decibels) { flatnessNowValue = decibel
 void SpeakerSetting::setFlatnessPredicted(float decibels) { flatnessPredictedValue = decibels; }
 void SpeakerSetting::setSpeaker(int newSpeaker) { speakerValue = newSpeaker; }
 void SpeakerSetting::setAveragedBlocks(int blocks) { averagedBlocksValue = blocks; }
+void SpeakerSetting::setPower(const SMeasuredPower& newPower) { powerValue = newPower; }
 
 void SpeakerSetting::setFFTData(float* source)
 {
@@ -38,6 +39,7 @@ float SpeakerSetting::flatnessNow() const { return flatnessNowValue; }
 float SpeakerSetting::flatnessPredicted() const { return flatnessPredictedValue; }
 int SpeakerSetting::speaker() const { return speakerValue; }
 int SpeakerSetting::averagedBlocks() const { return averagedBlocksValue; }
+const SMeasuredPower& SpeakerSetting::power() const { return powerValue; }
 
 void SpeakerSetting::getFFTData(float* destination) const
 {

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "MeasuredPower.h"
+
 class SpeakerSetting
 {
 public:
@@ -29,6 +31,8 @@ public:
     void setFlatnessPredicted(float decibels);
     void setSpeaker(int newSpeaker);
     void setAveragedBlocks(int blocks);
+    /** The measurement's power behind the spectrum (see SMeasuredPower); empty when not known. */
+    void setPower(const SMeasuredPower& newPower);
 
     /** The suggested setting: frequency in Hz, Q position, depth position (0: no cut). gain() is
         the depth position under its older name. */
@@ -45,6 +49,7 @@ public:
     int speaker() const;
     /** How many captured blocks the spectrum averages; 0 when not known. */
     int averagedBlocks() const;
+    const SMeasuredPower& power() const;
 
     /** Copies exactly fftDataSize() floats into destination. */
     void getFFTData(float* destination) const;
@@ -63,6 +68,7 @@ private:
     float flatnessPredictedValue = 0.0f;
     int speakerValue = 0;
     int averagedBlocksValue = 0;
+    SMeasuredPower powerValue;
     std::unique_ptr<float[]> fftData;
     unsigned int fftSize = 16384;
 };

@@ -78,7 +78,11 @@ EQCalculatorPopup::EQCalculatorPopup (const SpeakerSetting* measurement)
     {
         std::vector<float> spectrum (measurement->fftDataSize());
         measurement->getFFTData (spectrum.data());
-        suggester = std::make_unique<CSettingSuggester> (spectrum.data(), (int) spectrum.size(), SMeasurementGrid::kLineSpacingHz);
+        // A measurement of this program predicts from its power, as its suggestion did.
+        if (measurement->power().IsComplete())
+            suggester = std::make_unique<CSettingSuggester> (measurement->power());
+        else
+            suggester = std::make_unique<CSettingSuggester> (spectrum.data(), (int) spectrum.size(), SMeasurementGrid::kLineSpacingHz);
         suggestion = SuggestionBanner::suggestionIn (*measurement);
         measuredSpeaker = measurement->speaker();
 

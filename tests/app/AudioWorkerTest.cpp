@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <string>
 #include <thread>
@@ -88,6 +90,11 @@ TEST(AudioWorkerReplyTest, RoundTripInPiecesOfAnySize)
     for (size_t i = 0; i < spectrum.size(); ++i)
         spectrum[i] = 0.001f * static_cast<float>(i) - 3.0f;
     spectrum[5] = -0.0f;
+    SMeasuredPower power;
+    for (int i = 0; i < SMeasurementGrid::kPowerLines; ++i)
+        power.averaged.push_back(1.0 + 0.25 * i);
+    power.blocks.assign(3, std::vector<float>(power.averaged.begin(), power.averaged.end()));
+    power.blocks[2][7] = 0.0f;
     {
         AudioWorkerReplyWriter writer(fds[1]);
         // The pipe holds 64 KiB; a thread reads while the spectrum is written.
@@ -103,6 +110,7 @@ TEST(AudioWorkerReplyTest, RoundTripInPiecesOfAnySize)
         EXPECT_TRUE(writer.value(AudioWorkerReply::kBlocks, 63));
         EXPECT_TRUE(writer.value(AudioWorkerReply::kInputDb, -12.25));
         EXPECT_TRUE(writer.spectrum(spectrum));
+        EXPECT_TRUE(writer.power(power));
         EXPECT_TRUE(writer.text("host\tJACK Audio Connection Kit\t1"));
         EXPECT_TRUE(writer.text("out\tUSB \xc3\x84udio\t2\t0"));
         EXPECT_TRUE(writer.result(0));
@@ -126,6 +134,8 @@ TEST(AudioWorkerReplyTest, RoundTripInPiecesOfAnySize)
             EXPECT_EQ(reader.reply().intValue(AudioWorkerReply::kBlocks), 63);
             EXPECT_EQ(reader.reply().values.at(AudioWorkerReply::kInputDb), -12.25);
             EXPECT_EQ(reader.reply().spectrum, spectrum);
+            EXPECT_EQ(reader.reply().power.averaged, power.averaged);
+            EXPECT_EQ(reader.reply().power.blocks, power.blocks);
             EXPECT_EQ(reader.reply().texts, std::vector<std::string>({ "host\tJACK Audio Connection Kit\t1",
                                                                        "out\tUSB \xc3\x84udio\t2\t0" }));
         }
@@ -152,6 +162,9 @@ TEST(AudioWorkerReplyTest, BrokenStreamsAreRefused)
         "S 16383\n",           // not the spectrum's size
         "S 65536\n",
         "S 16384x\n",
+        "P -1\n",              // power: a count of blocks, at most a run's
+        "P 65\n",
+        "P 1.5\n",
         "R\n",                 // no code
         "R 1-2\n",
         "R 99999999999\n",
@@ -184,6 +197,34 @@ TEST(AudioWorkerReplyTest, BrokenStreamsAreRefused)
         reader.feed(text, std::strlen(text));
         EXPECT_TRUE(reader.isMalformed());
     }
+
+    // A power record whose values are not finite or are negative, or a second one.
+    const size_t lines = static_cast<size_t>(SMeasurementGrid::kPowerLines);
+    auto powerRecord = [&](double averaged, float block) {
+        std::string bytes = "P 1\n";
+        const std::vector<double> a(lines, averaged);
+        const std::vector<float> b(lines, block);
+        bytes.append(reinterpret_cast<const char*>(a.data()), a.size() * sizeof(double));
+        bytes.append(reinterpret_cast<const char*>(b.data()), b.size() * sizeof(float));
+        return bytes;
+    };
+    const std::string badPower[] = {
+        powerRecord(std::nan(""), 1.0f),
+        powerRecord(1.0, std::numeric_limits<float>::infinity()),
+        powerRecord(-1.0, 1.0f),
+        powerRecord(1.0, 1.0f) + powerRecord(1.0, 1.0f),
+    };
+    for (const std::string& bytes : badPower)
+    {
+        AudioWorkerReplyReader reader(nullptr);
+        reader.feed(bytes.data(), bytes.size());
+        EXPECT_TRUE(reader.isMalformed());
+    }
+    AudioWorkerReplyReader sound(nullptr);
+    const std::string good = powerRecord(2.0, 3.0f) + "R 0\n";
+    EXPECT_TRUE(sound.feed(good.data(), good.size()));
+    EXPECT_TRUE(sound.isComplete());
+    EXPECT_TRUE(sound.reply().power.IsComplete());
 }
 
 // A record that never ends is refused once it is longer than any record can be, however it

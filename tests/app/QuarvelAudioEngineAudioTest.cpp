@@ -196,6 +196,10 @@ TEST_F(EngineAudioTest, MeasurementsFillTheRecordWithTheChosenSpeaker)
         const auto spectrum = spectrumOf(*record);
         for (size_t i = 0; i < spectrum.size(); ++i)
             ASSERT_NE(spectrum[i], 9.0f) << "value " << i << " was not written";
+        // The power behind the spectrum came along from the worker, one block of it per block
+        // the measurement averaged.
+        EXPECT_TRUE(record->power().IsComplete());
+        EXPECT_EQ(static_cast<int>(record->power().blocks.size()), record->averagedBlocks());
         // What the graph draws must be a number everywhere.
         for (int i = 0; i < freqs.size(); ++i)
         {

@@ -197,6 +197,15 @@ void workerReplies()
         w.logLine("Could not open the output device");
         w.result(1);
     });
+    record("power", 5, [](AudioWorkerReplyWriter& w) {
+        SMeasuredPower power;
+        for (int i = 0; i < SMeasurementGrid::kPowerLines; ++i)
+            power.averaged.push_back(1.0 / (1.0 + i));
+        power.blocks.assign(2, std::vector<float>(power.averaged.begin(), power.averaged.end()));
+        w.value("blocks", 2);
+        w.power(power);
+        w.result(0);
+    });
     record("cut-in-spectrum", 0, [](AudioWorkerReplyWriter& w) {
         w.value("blocks", 1);
         w.spectrum(std::vector<float>(8, 1.5f));

@@ -229,7 +229,7 @@ protected:
         }
     }
 
-    int Measure(ENoiseChannel channel, std::vector<float>& spectrum, int blocks = 1)
+    int Measure(ENoiseChannel channel, std::vector<float>& spectrum, int blocks = 1, SMeasuredPower* power = nullptr)
     {
         spectrum.assign(kSize, 42.0f);
         int r1 = 0, r2 = 0, r3 = 0;
@@ -241,6 +241,8 @@ protected:
                                              blocks);
         testing::internal::GetCapturedStdout();
         lastBlocks = driver.KeptBlocks();
+        if (power != nullptr)
+            *power = driver.MeasuredPower();
         return code;
     }
 
@@ -396,4 +398,153 @@ TEST_F(LoopbackAudioTest, SuggestedCutFlattensANarrowPeak)
     std::printf("re-measured with the cut: %.2f dB\n", measuredAfter);
     EXPECT_NEAR(measuredAfter, s.flatnessPredictedDb, 0.5);
     EXPECT_LT(measuredAfter, s.flatnessNowDb - 0.5);
+}
+
+// The prediction made from a measurement's power against an independent truth: the rig's room
+// measured again with the knob cut in the loop card (a digital biquad). Narrow cuts low down,
+// where a line's window decides what a measurement sees, and broad ones. QUARVEL_ACCURACY_RUNS
+// sets the runs per case and takes every case; without it, one run of the narrowest and of the
+// broadest case.
+TEST_F(LoopbackAudioTest, PredictionFromPowerMatchesTheReMeasurement)
+{
+    const TamselEqKnobMaps knobs;
+    const int runs = RunsFromEnvironment(1);
+    const bool everyCase = std::getenv("QUARVEL_ACCURACY_RUNS") != nullptr;
+    ASSERT_TRUE(SetBell("left", 8, 80, 0.25));
+    std::vector<SKnobSetting> cases = {{40, 1, 6}, {80, 6, 6}};
+    if (everyCase)
+        cases = {{40, 1, 6}, {44, 2, 5}, {56, 3, 6}, {70, 1, 4}, {80, 6, 6}, {160, 5, 4}};
+    std::vector<double> lineHz;
+    for (int i = kBandFirst; i <= kBandLast; ++i)
+        lineHz.push_back(LineHz(i));
+    std::vector<float> hz(lineHz.begin(), lineHz.end());
+    for (const SKnobSetting& setting : cases)
+    {
+        SCOPED_TRACE(testing::Message() << setting.frequencyHz << " Hz, Q position " << setting.qPosition
+                                        << ", depth position " << setting.depthPosition);
+        Spread rms;
+        Spread oldRms;
+        std::vector<double> meanError(hz.size(), 0.0);
+        for (int run = 0; run < runs; ++run)
+        {
+            ASSERT_TRUE(SetCut("left", 0, 80, 1));
+            std::vector<float> before;
+            SMeasuredPower power;
+            ASSERT_EQ(Measure(eLeftChannel, before, CMeasureAudio::kEveryBlock, &power), 0);
+            ASSERT_TRUE(power.IsComplete());
+            std::vector<float> predicted(hz.size());
+            std::vector<float> oldPredicted(hz.size());
+            CSettingSuggester(power).Curves(setting, hz.data(), static_cast<int>(hz.size()), nullptr, nullptr,
+                                            predicted.data());
+            CSettingSuggester(before.data(), kSize, SMeasurementGrid::kLineSpacingHz)
+                .Curves(setting, hz.data(), static_cast<int>(hz.size()), nullptr, nullptr, oldPredicted.data());
+
+            ASSERT_TRUE(SetCut("left", knobs.MapFromGainKnob(setting.depthPosition), setting.frequencyHz,
+                               knobs.MapFromQKnob(setting.qPosition)));
+            std::vector<float> after;
+            ASSERT_EQ(Measure(eLeftChannel, after, CMeasureAudio::kEveryBlock), 0);
+            double squares = 0.0;
+            double oldSquares = 0.0;
+            for (size_t k = 0; k < hz.size(); ++k)
+            {
+                const double error = 20.0 * (static_cast<double>(after[static_cast<size_t>(kBandFirst) + k]) - predicted[k]);
+                const double oldError = 20.0 * (static_cast<double>(after[static_cast<size_t>(kBandFirst) + k]) - oldPredicted[k]);
+                squares += error * error;
+                oldSquares += oldError * oldError;
+                meanError[k] += error / runs;
+            }
+            rms.values.push_back(std::sqrt(squares / static_cast<double>(hz.size())));
+            oldRms.values.push_back(std::sqrt(oldSquares / static_cast<double>(hz.size())));
+            // One run against one other: both carry the noise's own ripple (up to 1.0 dB RMS seen
+            // at 40 Hz, where a window holds the fewest lines), so a single run only guards
+            // against gross faults.
+            EXPECT_LT(rms.values.back(), 1.5) << "run " << run + 1;
+        }
+        double squares = 0.0;
+        for (double e : meanError)
+            squares += e * e;
+        const double averagedRms = std::sqrt(squares / static_cast<double>(meanError.size()));
+        std::printf("%d Hz Q%d d%d, %d runs: each run %s (from the curve: %s); runs averaged %.2f dB RMS\n",
+                    setting.frequencyHz, setting.qPosition, setting.depthPosition, runs, rms.Describe().c_str(),
+                    oldRms.Describe().c_str(), averagedRms);
+        if (runs >= 10)
+            EXPECT_LE(averagedRms, 0.3);
+    }
+}
+
+// The same rig room measured again and again gives the same setting, and that setting does as
+// well as the one that scored best, judged by measuring again with each cut in the loop card.
+// QUARVEL_ACCURACY_RUNS sets the measurements per room and takes every room; without it, three
+// measurements of the broad bell.
+TEST_F(LoopbackAudioTest, TheSameRoomGivesTheSameSuggestion)
+{
+    const TamselEqKnobMaps knobs;
+    const int runs = RunsFromEnvironment(3);
+    const bool everyRoom = std::getenv("QUARVEL_ACCURACY_RUNS") != nullptr;
+    struct Room
+    {
+        const char* name;
+        double gainDb;
+        double hz;
+        double octaves;
+    };
+    const Room rooms[] = {{"narrow peak", 8, 80, 0.25}, {"broad bell", 10, 125, 1}, {"low narrow mode", 10, 44, 0.1}};
+    auto name = [](const SKnobSetting& s) {
+        return s.IsCut() ? std::to_string(s.frequencyHz) + " Hz Q" + std::to_string(s.qPosition) + " d" +
+                               std::to_string(s.depthPosition)
+                         : std::string("no cut");
+    };
+    for (const Room& room : rooms)
+    {
+        if (!everyRoom && std::string(room.name) != "broad bell")
+            continue;
+        SCOPED_TRACE(room.name);
+        ASSERT_TRUE(SetCut("left", 0, 80, 1));
+        ASSERT_TRUE(SetBell("left", room.gainDb, room.hz, room.octaves));
+        std::vector<SSuggestion> suggestions;
+        std::string list;
+        for (int run = 0; run < runs; ++run)
+        {
+            std::vector<float> spectrum;
+            SMeasuredPower power;
+            ASSERT_EQ(Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock, &power), 0);
+            suggestions.push_back(CSettingSuggester(power).Suggest());
+            list += name(suggestions.back().setting) + " (best scoring " + name(suggestions.back().bestScoring) + "); ";
+        }
+        int mostOften = 0;
+        const SSuggestion* usual = nullptr;
+        for (const SSuggestion& s : suggestions)
+        {
+            int same = 0;
+            for (const SSuggestion& t : suggestions)
+                same += name(s.setting) == name(t.setting) ? 1 : 0;
+            if (same > mostOften)
+            {
+                mostOften = same;
+                usual = &s;
+            }
+        }
+        ASSERT_NE(usual, nullptr);
+        ASSERT_TRUE(usual->setting.IsCut()) << list;
+        std::printf("%s: %s\n", room.name, list.c_str());
+        // Nine in ten; of a few runs here, two in three.
+        const int needed = runs >= 10 ? (runs * 9 + 9) / 10 : (runs * 2 + 2) / 3;
+        EXPECT_GE(mostOften, needed) << list;
+
+        // Judged by the room itself: measured with the usual choice's cut, and with the cut that
+        // scored best in the same run.
+        auto flatnessWith = [&](const SKnobSetting& s) {
+            EXPECT_TRUE(SetCut("left", knobs.MapFromGainKnob(s.depthPosition), s.frequencyHz, knobs.MapFromQKnob(s.qPosition)));
+            std::vector<float> spectrum;
+            EXPECT_EQ(Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock), 0);
+            return FlatnessDb(spectrum);
+        };
+        const double chosen = flatnessWith(usual->setting);
+        const double best = name(usual->bestScoring) == name(usual->setting) ? chosen : flatnessWith(usual->bestScoring);
+        std::printf("%s: re-measured with %s %.2f dB, with %s %.2f dB (now %.2f dB, predicted %.2f dB)\n", room.name,
+                    name(usual->setting).c_str(), chosen, name(usual->bestScoring).c_str(), best, usual->flatnessNowDb,
+                    usual->flatnessPredictedDb);
+        EXPECT_LE(chosen, best + 0.3);
+        EXPECT_LT(chosen, usual->flatnessNowDb - 0.5);
+    }
 }

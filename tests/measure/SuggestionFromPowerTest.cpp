@@ -1,0 +1,219 @@
+// The knob setting search made from a measurement's power, on synthetic rooms measured with the
+// noise a real measurement has: each block's power on a line is the room's power times an
+// exponentially distributed factor (white noise through a transform with no taper), and a
+// measurement averages ten blocks, as a five-second run does. The rooms are the test's own
+// cookbook bells.
+#include "ExpectedCutPower.h"
+#include "MeasuredPower.h"
+#include "MeasurementGrid.h"
+#include "SettingSuggester.h"
+#include "SpectrumChain.h"
+#include "TamselEqKnobMaps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+const int kLines = SMeasurementGrid::kPowerLines;
+const double kLineHz = SMeasurementGrid::kLineSpacingHz;
+const int kBlocks = 10;
+
+// |H(j f/centre)|^2 of the cookbook's analog peaking prototype for a bell `octaves` wide.
+double BellPower(double hz, double centreHz, double gainDb, double octaves)
+{
+    const double r = std::pow(2.0, octaves);
+    const double q = std::sqrt(r) / (r - 1.0);
+    const double a = std::pow(10.0, gainDb / 40.0);
+    const std::complex<double> s(0.0, hz / centreHz);
+    return std::norm((s * s + s * (a / q) + 1.0) / (s * s + s / (a * q) + 1.0));
+}
+
+struct Room
+{
+    const char* name;
+    double centreHz;
+    double gainDb;
+    double octaves;
+
+    std::vector<double> Power() const
+    {
+        std::vector<double> p(static_cast<size_t>(kLines), 1.0);
+        for (int i = 1; i < kLines; ++i)
+            p[static_cast<size_t>(i)] = BellPower(i * kLineHz, centreHz, gainDb, octaves);
+        return p;
+    }
+};
+
+SMeasuredPower Measure(const std::vector<double>& room, std::mt19937& random, int blocks = kBlocks)
+{
+    std::exponential_distribution<double> factor(1.0);
+    SMeasuredPower m;
+    m.averaged.assign(room.size(), 0.0);
+    for (int b = 0; b < blocks; ++b)
+    {
+        std::vector<float> block(room.size());
+        for (size_t i = 0; i < room.size(); ++i)
+        {
+            block[i] = static_cast<float>(room[i] * factor(random));
+            m.averaged[i] += static_cast<double>(block[i]) / blocks;
+        }
+        m.blocks.push_back(block);
+    }
+    return m;
+}
+
+SMeasuredPower Exact(const std::vector<double>& room)
+{
+    SMeasuredPower m;
+    m.averaged = room;
+    return m;
+}
+
+std::string Name(const SKnobSetting& s)
+{
+    if (!s.IsCut())
+        return "no cut";
+    std::ostringstream out;
+    out << s.frequencyHz << " Hz Q" << s.qPosition << " d" << s.depthPosition;
+    return out.str();
+}
+
+const Room kRooms[] = {
+    {"narrow peak", 80.0, 8.0, 0.25},
+    {"broad bell", 125.0, 10.0, 1.0},
+    {"low narrow mode", 44.0, 10.0, 0.1},
+};
+} // namespace
+
+TEST(SuggestionFromPowerTest, FlatOrMissingPowerNeedsNoCut)
+{
+    const std::vector<double> flat(static_cast<size_t>(kLines), 1.0);
+    const SSuggestion s = CSettingSuggester(Exact(flat)).Suggest();
+    EXPECT_FALSE(s.setting.IsCut());
+    EXPECT_NEAR(s.flatnessNowDb, 0.0f, 1e-4f);
+
+    // Too few lines, a negative or a non-finite power: taken as silence, never a cut.
+    SMeasuredPower shortPower = Exact(flat);
+    shortPower.averaged.pop_back();
+    SMeasuredPower negative = Exact(kRooms[0].Power());
+    negative.averaged[40] = -1.0;
+    SMeasuredPower blockNaN = Exact(kRooms[0].Power());
+    blockNaN.blocks.assign(2, std::vector<float>(static_cast<size_t>(kLines), 1.0f));
+    blockNaN.blocks[1][30] = std::nanf("");
+    for (const SMeasuredPower* p : {&shortPower, &negative, &blockNaN})
+    {
+        const SSuggestion none = CSettingSuggester(*p).Suggest();
+        EXPECT_FALSE(none.setting.IsCut());
+        EXPECT_EQ(none.flatnessNowDb, 0.0f);
+        EXPECT_EQ(none.flatnessPredictedDb, 0.0f);
+    }
+}
+
+// Without noise the curve made from power is the measured one, and the prediction is that curve
+// with the cut's expected power in it.
+TEST(SuggestionFromPowerTest, PredictionFollowsTheExpectedCutThroughTheChain)
+{
+    const std::vector<double> room = kRooms[0].Power();
+    const CSettingSuggester suggester(Exact(room));
+    const SKnobSetting setting{80, 4, 4};
+    const std::vector<double> ratios = CExpectedCutPower::AmplitudeRatios(80, 4, 4, kLines);
+    std::vector<double> amplitude(static_cast<size_t>(kLines));
+    std::vector<double> withCut(static_cast<size_t>(kLines));
+    for (int i = 0; i < kLines; ++i)
+    {
+        amplitude[static_cast<size_t>(i)] = std::sqrt(room[static_cast<size_t>(i)]);
+        withCut[static_cast<size_t>(i)] = amplitude[static_cast<size_t>(i)] * ratios[static_cast<size_t>(i)];
+    }
+    std::vector<double> before(static_cast<size_t>(kLines));
+    std::vector<double> after(static_cast<size_t>(kLines));
+    CSpectrumChain::Curve(amplitude.data(), before.data());
+    CSpectrumChain::Curve(withCut.data(), after.data());
+
+    std::vector<float> hz;
+    for (int i = 8; i <= 185; i += 7)
+        hz.push_back(static_cast<float>(i * kLineHz));
+    std::vector<float> measured(hz.size()), cut(hz.size()), predicted(hz.size()), added(hz.size());
+    suggester.Curves(setting, hz.data(), static_cast<int>(hz.size()), measured.data(), cut.data(), predicted.data());
+    suggester.CutAsMeasured(setting, hz.data(), static_cast<int>(hz.size()), added.data());
+    for (size_t k = 0; k < hz.size(); ++k)
+    {
+        const size_t line = static_cast<size_t>(8 + 7 * static_cast<int>(k));
+        EXPECT_NEAR(measured[k], before[line], 1e-5) << hz[k];
+        EXPECT_NEAR(predicted[k], after[line], 1e-5) << hz[k];
+        EXPECT_NEAR(added[k], after[line] - before[line], 1e-5) << hz[k];
+    }
+    // A narrow cut measures shallower than the filter: the predicted dip is not the cut's depth.
+    const size_t at80 = static_cast<size_t>(std::lround(80.0 / kLineHz));
+    EXPECT_GT(after[at80] - before[at80], -10.5 / 20.0 + 0.05);
+    EXPECT_LT(after[at80] - before[at80], -1.0 / 20.0);
+}
+
+// Ten measurements of the same room: each suggests a cut at the room's peak that, judged on the
+// room itself, is worth turning the knobs for. How often they agree is printed: the measurement's
+// own noise (ten blocks) decides between settings that score alike.
+TEST(SuggestionFromPowerTest, NoisyMeasurementsOfARoomSuggestCutsAtItsPeak)
+{
+    std::mt19937 random(2024);
+    for (const Room& room : kRooms)
+    {
+        const std::vector<double> power = room.Power();
+        const CSettingSuggester truth(Exact(power));
+        const SSuggestion ideal = truth.Suggest();
+        ASSERT_TRUE(ideal.setting.IsCut()) << room.name;
+
+        std::map<std::string, int> seen;
+        int cuts = 0;
+        for (int run = 0; run < 10; ++run)
+        {
+            const SSuggestion s = CSettingSuggester(Measure(power, random)).Suggest();
+            ++seen[Name(s.setting)];
+            if (!s.setting.IsCut())
+                continue;
+            ++cuts;
+            EXPECT_LT(std::fabs(std::log2(s.setting.frequencyHz / room.centreHz)), 1.0 / 3.0) << room.name << ": " << Name(s.setting);
+            EXPECT_LE(truth.FlatnessDb(s.setting), ideal.flatnessNowDb - CSettingSuggester::kWorthwhileDb)
+                << room.name << ": " << Name(s.setting);
+        }
+        EXPECT_GE(cuts, 8) << room.name;
+        std::ostringstream all;
+        for (const auto& entry : seen)
+            all << entry.first << " x" << entry.second << "; ";
+        std::printf("%s (best on the room itself %s): %s\n", room.name, Name(ideal.setting).c_str(), all.str().c_str());
+    }
+}
+
+// Among candidates the blocks cannot tell apart the gentlest wins; with blocks that agree
+// exactly there is no uncertainty, so the best one wins.
+TEST(SuggestionFromPowerTest, UncertaintyComesFromTheBlocks)
+{
+    const std::vector<double> power = kRooms[0].Power();
+    SMeasuredPower same = Exact(power);
+    same.blocks.assign(4, std::vector<float>(power.begin(), power.end()));
+    const SSuggestion fromSame = CSettingSuggester(same).Suggest();
+    const SSuggestion exact = CSettingSuggester(Exact(power)).Suggest();
+    EXPECT_EQ(Name(fromSame.setting), Name(exact.setting));
+
+    std::mt19937 random(5);
+    const SMeasuredPower noisy = Measure(power, random);
+    const CSettingSuggester suggester(noisy);
+    const SSuggestion s = suggester.Suggest();
+    ASSERT_TRUE(s.setting.IsCut());
+    // Nothing gentler than the choice is better than it by more than the blocks' spread allows:
+    // a shallower setting that scores as well would have been chosen.
+    SMeasuredPower withoutBlocks = noisy;
+    withoutBlocks.blocks.clear();
+    const SSuggestion sharp = CSettingSuggester(withoutBlocks).Suggest();
+    EXPECT_LE(s.setting.depthPosition, sharp.setting.depthPosition);
+    EXPECT_NEAR(s.flatnessPredictedDb, suggester.FlatnessDb(s.setting), 1e-6f);
+}
