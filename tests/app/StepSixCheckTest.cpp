@@ -217,7 +217,8 @@ TEST_F (StepSixCheck, AnotherSpeakerAFileHoldOrBackCancelsIt)
     {
         const char* what;
         std::function<void()> act;
-        bool suggestsAgain;   // the line goes back to the suggestion, and the button with it
+        bool offered;         // "Check my setting" shows again, for the suggestion on the line
+        bool suggestsAgain;   // the line goes back to the suggestion the check was of
     };
     const Case cases[] = {
         { "measuring the right speaker",
@@ -227,10 +228,10 @@ TEST_F (StepSixCheck, AnotherSpeakerAFileHoldOrBackCancelsIt)
               measure (*right);
               EXPECT_TRUE (line().startsWith ("Suggested for the right speaker: ")) << line();
           },
-          false },
-        { "opening a file over the held measurement", [&] { ASSERT_TRUE (screen.openFrom (saved.getFile())); }, false },
-        { "Hold", [&] { click (screen.getHoldButton()); }, false },
-        { "Back", [&] { click (screen.getBackButton()); }, true },
+          true, false },
+        { "opening a file over the held measurement", [&] { ASSERT_TRUE (screen.openFrom (saved.getFile())); }, false, false },
+        { "Hold", [&] { click (screen.getHoldButton()); }, false, false },
+        { "Back", [&] { click (screen.getBackButton()); }, true, true },
     };
     for (const auto& c : cases)
     {
@@ -241,7 +242,7 @@ TEST_F (StepSixCheck, AnotherSpeakerAFileHoldOrBackCancelsIt)
 
         c.act();
         EXPECT_FALSE (screen.isCheckPending());
-        EXPECT_EQ (screen.getCheckButton()->isVisible(), c.suggestsAgain);
+        EXPECT_EQ (screen.getCheckButton()->isVisible(), c.offered);
         if (c.suggestsAgain)
             EXPECT_EQ (line(), SuggestionBanner::describe (SuggestionBanner::suggestionIn (*before), QuarvelAudioEngine::Left));
 
