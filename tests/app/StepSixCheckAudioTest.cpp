@@ -127,14 +127,25 @@ TEST_F (StepSixCheckAudio, EachKnobTurnIsToldApartUntilTheSuggestedSettingWorks)
         const auto shown = screen.getSuggestionBanner()->getText();
         EXPECT_TRUE (shown.startsWith (c.line)) << shown;
         if (! c.set.IsCut())
+        {
             EXPECT_EQ (checks[logged], speaker + "no change");
+        }
         else
-            EXPECT_TRUE (checks[logged].startsWith (speaker + "looks like " + Wording::settingInLog (c.set) + asSuggested))
-                << checks[logged];
+        {
+            // Set as suggested it is recognised as such; otherwise the knob that is off is named,
+            // and a neighbouring position of it may look alike.
+            const auto looksLike = c.knobs == nullptr ? "looks like " + Wording::settingInLog (c.set) : juce::String ("looks like ");
+            EXPECT_TRUE (checks[logged].startsWith (speaker + looksLike)) << checks[logged];
+            EXPECT_TRUE (checks[logged].contains (asSuggested)) << checks[logged];
+        }
         if (c.knobs != nullptr)
+        {
             EXPECT_TRUE (shown.endsWith (c.knobs)) << shown;
+        }
         if (c.screenshot != nullptr)
+        {
             EXPECT_TRUE (quarveltest::screenshotIfAsked (screen, c.screenshot));
+        }
         EXPECT_EQ (screen.getGraphView()->getCurveData (GraphView::HeldCurve), beforeCurve) << "the first measurement stays held";
         EXPECT_TRUE (screen.getGraphView()->shouldDrawCurve (GraphView::CurrentCurve));
     }

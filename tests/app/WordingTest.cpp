@@ -123,7 +123,9 @@ TEST(Wording, SettingCheckOnScreenAndInTheLog)
         EXPECT_FALSE (screen.softTail) << "the advice is read, not skimmed";
         EXPECT_TRUE (screen.setting.isNotEmpty()) << "a part is set in bold";
         if (c.log != nullptr)
+        {
             EXPECT_EQ (Wording::settingCheckInLog (check, c.speaker), c.log);
+        }
     }
 }
 
