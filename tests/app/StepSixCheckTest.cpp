@@ -96,6 +96,7 @@ TEST_F (StepSixCheck, OfferedAfterASuggestedCutAndOnClickSaysWhatToDoWithTheMeas
     EXPECT_FALSE (screen.isCheckPending());
     const auto beforeCurve = graph().getCurveData (GraphView::CurrentCurve);
     ASSERT_FALSE (beforeCurve.isEmpty());
+    screenshot ("check-offered.png");
 
     // The user had ticked another speaker meanwhile: the check is of the one that was measured.
     click (screen.getRightCheckbox());
@@ -109,6 +110,7 @@ TEST_F (StepSixCheck, OfferedAfterASuggestedCutAndOnClickSaysWhatToDoWithTheMeas
     EXPECT_FALSE (graph().shouldDrawCurve (GraphView::CurrentCurve));
     EXPECT_EQ (graph().getCurveData (GraphView::HeldCurve), beforeCurve);
     EXPECT_TRUE (recorder.actions.empty());
+    screenshot ("check-instruction.png");
 
     // The setting to set is the one the EQ Calculator's "Suggested" turns its knobs to.
     EQCalculatorPopup popup (before.get());
