@@ -12,8 +12,11 @@ namespace
 {
 constexpr int kPoints = CFlatnessGrid::kPoints;
 constexpr int kNoCut = -1;
-// Candidates this close to the best match get their uncertainty worked out.
+// Candidates this close to the best match, at most this many of the closest, get their
+// uncertainty worked out: on two measurements of a flat room hundreds of settings match within
+// the noise, and each costs a pass over every block.
 constexpr float kShortlistDb = 1.0f;
+constexpr size_t kShortlist = 48;
 
 struct SGrid
 {
@@ -146,10 +149,18 @@ SSettingCheck CSettingCheck::Check(const SMeasuredPower& before, const SMeasured
             best = c;
     }
 
-    std::vector<int> shortlist;
-    for (int c = kNoCut; c < CExpectedCutPower::kRows; ++c)
-        if (score(c) <= score(best) + kShortlistDb || c == suggestedRow || c == kNoCut)
-            shortlist.push_back(c);
+    // The closest matches (at most kShortlist of them), the suggestion and no cut.
+    std::vector<int> order;
+    for (int c = 0; c < CExpectedCutPower::kRows; ++c)
+        if (score(c) <= score(best) + kShortlistDb)
+            order.push_back(c);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return score(a) < score(b) || (score(a) == score(b) && a < b); });
+    if (order.size() > kShortlist)
+        order.resize(kShortlist);
+    std::vector<int> shortlist = {kNoCut};
+    if (suggestedRow != kNoCut && std::find(order.begin(), order.end(), suggestedRow) == order.end())
+        shortlist.push_back(suggestedRow);
+    shortlist.insert(shortlist.end(), order.begin(), order.end());
 
     // Each block of either measurement left out in turn.
     std::vector<std::vector<double>> differencesWithoutBefore(shortlist.size());
@@ -176,18 +187,33 @@ SSettingCheck CSettingCheck::Check(const SMeasuredPower& before, const SMeasured
             offWithoutAfter.push_back(static_cast<double>(mismatch.Flatness(amplitude, kNoCut) - check.flatnessPredictedDb));
         }
 
+    // Among the settings the measurements cannot tell apart: the suggested one, else no cut, else
+    // the one that differs from the suggestion in the fewest knobs (then the best match), so that
+    // the user is sent to the knob that is really off.
+    auto knobsOff = [&](int candidate) {
+        const SKnobSetting s = SettingOf(candidate);
+        return (s.frequencyHz != suggested.frequencyHz ? 1 : 0) + (s.qPosition != suggested.qPosition ? 1 : 0) +
+               (s.depthPosition != suggested.depthPosition ? 1 : 0);
+    };
     bool suggestedTies = false;
     bool noCutTies = false;
+    int nearest = best;
     for (size_t i = 0; i < shortlist.size(); ++i)
     {
         const double u = std::sqrt(TwoSampleVariance(differencesWithoutBefore[i], differencesWithoutAfter[i]));
         const bool ties = static_cast<double>(score(shortlist[i]) - score(best)) <=
-                          std::max(u, static_cast<double>(CSettingSuggester::kTieDb));
-        suggestedTies = suggestedTies || (ties && shortlist[i] == suggestedRow && suggestedRow != kNoCut);
-        noCutTies = noCutTies || (ties && shortlist[i] == kNoCut);
+                          std::max(CSettingCheck::kTieStandardErrors * u, static_cast<double>(CSettingCheck::kLeastTieDb));
+        if (!ties)
+            continue;
+        suggestedTies = suggestedTies || (shortlist[i] == suggestedRow && suggestedRow != kNoCut);
+        noCutTies = noCutTies || shortlist[i] == kNoCut;
+        if (shortlist[i] != kNoCut &&
+            (knobsOff(shortlist[i]) < knobsOff(nearest) ||
+             (knobsOff(shortlist[i]) == knobsOff(nearest) && score(shortlist[i]) < score(nearest))))
+            nearest = shortlist[i];
     }
 
-    const int looksLike = suggestedTies ? suggestedRow : (noCutTies ? kNoCut : best);
+    const int looksLike = suggestedTies ? suggestedRow : (noCutTies ? kNoCut : nearest);
     check.looksLike = SettingOf(looksLike);
     check.marginDb = std::max(static_cast<float>(2.0 * std::sqrt(TwoSampleVariance(offWithoutBefore, offWithoutAfter))),
                               kLeastMarginDb);

@@ -39,6 +39,12 @@ struct SSettingCheck
 class CSettingCheck
 {
 public:
+    // A setting's mismatch counts as the least when it lies within this many standard errors of
+    // it, or this close. One standard error, as for the suggestion, called a correctly set knob
+    // "another setting" 3 times in 20 and no cut at all "a cut" 10 times in 20 on synthetic
+    // rooms measured with ten blocks; two, with the floor, almost never.
+    static constexpr double kTieStandardErrors = 2.0;
+    static constexpr float kLeastTieDb = 0.15f;
     // The flatness counts as predicted within twice its standard error (about 19 times in 20),
     // and never closer than this.
     static constexpr float kLeastMarginDb = 0.2f;

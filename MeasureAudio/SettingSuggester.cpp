@@ -212,7 +212,7 @@ CSettingSuggester::CSettingSuggester(const SMeasuredPower& power)
         m_sum += m_gridMeasured[static_cast<size_t>(k)];
         m_sumSquares += m_gridMeasured[static_cast<size_t>(k)] * m_gridMeasured[static_cast<size_t>(k)];
     }
-    m_cuts = TableFor(m_spacing);
+    // The table of smoothed cuts serves only a suggester made from a curve.
 }
 
 CSettingSuggester::~CSettingSuggester() = default;

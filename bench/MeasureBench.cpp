@@ -6,7 +6,10 @@
 #include "DiscreteFTKernels.h"
 #include "MeasureAudio.h"
 #include "PlainDFT.h"
+#include "ExpectedCutPower.h"
+#include "SettingCheck.h"
 #include "SettingSuggester.h"
+#include "TamselEqKnobMaps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,10 +20,10 @@ namespace
 {
 const int kSize = 16384;
 
-std::vector<float> NoiseBlock()
+std::vector<float> NoiseBlock(uint32_t seed = 2024u)
 {
     std::vector<float> block(kSize);
-    uint32_t state = 2024u;
+    uint32_t state = seed;
     for (float& v : block)
     {
         state = state * 1664525u + 1013904223u;
@@ -202,6 +205,56 @@ void BM_SuggesterCurves(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SuggesterCurves)->Unit(benchmark::kMillisecond);
+
+// A measurement's power as the driver keeps it: ten blocks of noise.
+SMeasuredPower MeasuredNoise()
+{
+    std::vector<float> blocks;
+    for (int b = 0; b < 10; ++b)
+    {
+        const std::vector<float> block = NoiseBlock(static_cast<std::uint32_t>(b + 1));
+        blocks.insert(blocks.end(), block.begin(), block.end());
+    }
+    CMeasureAudio driver;
+    driver.LoadCapture(blocks.data(), CMeasureAudio::Rate44100, CMeasureAudio::Size16384, 10);
+    driver.ProcessData();
+    return driver.MeasuredPower();
+}
+
+// The search from a measurement's power, with each near-best candidate's uncertainty from its ten
+// blocks: what runs after a measurement's processing.
+void BM_SuggestFromPower(benchmark::State& state)
+{
+    const SMeasuredPower power = MeasuredNoise();
+    for (auto _ : state)
+    {
+        const CSettingSuggester suggester(power);
+        benchmark::DoNotOptimize(suggester.Suggest());
+    }
+}
+BENCHMARK(BM_SuggestFromPower)->Unit(benchmark::kMillisecond);
+
+// Building the table of every marked setting's expected cut power, once per program (the same
+// work as its first use).
+void BM_ExpectedCutTable(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (int f : TamselEqKnobMaps::kMarkedFrequencies)
+            for (int q = 1; q <= 6; ++q)
+                for (int d = 1; d <= 6; ++d)
+                    benchmark::DoNotOptimize(CExpectedCutPower::AmplitudeRatios(f, q, d, CExpectedCutPower::kTableLines));
+}
+BENCHMARK(BM_ExpectedCutTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The check of a second measurement against the first.
+void BM_SettingCheck(benchmark::State& state)
+{
+    const SMeasuredPower before = MeasuredNoise();
+    const SMeasuredPower after = MeasuredNoise();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CSettingCheck::Check(before, after, {80, 4, 4}));
+}
+BENCHMARK(BM_SettingCheck)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

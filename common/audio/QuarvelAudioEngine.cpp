@@ -1,5 +1,7 @@
 #include "audio/QuarvelAudioEngine.h"
 
+#include "ExpectedCutPower.h"
+
 #include <memory>
 
 #include "audio/AudioTestingThread.h"
@@ -52,7 +54,9 @@ void QuarvelAudioEngine::quit()
     s_engineInstance = nullptr;
 }
 
-QuarvelAudioEngine::QuarvelAudioEngine() : heldNoise(std::make_shared<HeldNoiseWorker>())
+QuarvelAudioEngine::QuarvelAudioEngine()
+    : heldNoise(std::make_shared<HeldNoiseWorker>()),
+      cutTableBuilt(std::async(std::launch::async, [] { CExpectedCutPower::TableRow(0); }))
 {
 }
 

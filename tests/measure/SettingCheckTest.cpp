@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -62,64 +63,86 @@ SMeasuredPower Measure(const std::vector<double>& room, std::mt19937& random)
 }
 } // namespace
 
+// The knobs set as suggested, the frequency knob an octave high, the depth knob far shallower,
+// and the filter left off, each checked five times with fresh measurements.
 TEST(SettingCheckTest, TellsWhatTheKnobsDid)
 {
     using Outcome = SSettingCheck::EOutcome;
-    const std::vector<double> room = BellRoom(80.0, 8.0, 0.25);
-    std::mt19937 random(11);
-    const SMeasuredPower before = Measure(room, random);
-    const SSuggestion suggestion = CSettingSuggester(before).Suggest();
-    ASSERT_TRUE(suggestion.setting.IsCut());
-    const SKnobSetting s = suggestion.setting;
-    const int deeper = s.depthPosition <= 4 ? s.depthPosition + 2 : s.depthPosition - 3;   // 6 or 9 dB apart
-    const int otherMark = s.frequencyHz >= 75 ? 63 : 100;
-
     struct Case
     {
         const char* what;
-        std::vector<double> afterRoom;
+        std::vector<double> room;
+        std::function<SKnobSetting(const SKnobSetting&)> turned;   // what the user set, from the suggestion
         Outcome outcome;
-        SKnobSetting looksLike;
+        bool frequencyNamed;
+        bool widthOrDepthNamed;   // through the smoothing a narrow deep cut and a wide shallow one look alike
     };
+    const std::vector<double> narrow = BellRoom(80.0, 8.0, 0.25);
+    const std::vector<double> broad = BellRoom(125.0, 10.0, 1.0);
     const Case cases[] = {
-        {"set as suggested", WithCut(room, s), Outcome::eWorks, s},
-        {"frequency knob elsewhere", WithCut(room, {otherMark, s.qPosition, s.depthPosition}), Outcome::eOtherSetting,
-         {otherMark, s.qPosition, s.depthPosition}},
-        {"depth knob elsewhere", WithCut(room, {s.frequencyHz, s.qPosition, deeper}), Outcome::eOtherSetting,
-         {s.frequencyHz, s.qPosition, deeper}},
-        {"filter off", room, Outcome::eNoChange, {}},
+        {"set as suggested", narrow, [](const SKnobSetting& s) { return s; }, Outcome::eWorks, false, false},
+        {"frequency knob an octave high", narrow,
+         [](const SKnobSetting& s) { return SKnobSetting{160, s.qPosition, s.depthPosition}; }, Outcome::eOtherSetting,
+         true, false},
+        {"depth knob far shallower", broad,
+         [](const SKnobSetting& s) { return SKnobSetting{s.frequencyHz, s.qPosition, 2}; },
+         Outcome::eOtherSetting, false, true},
+        {"filter off", narrow, [](const SKnobSetting&) { return SKnobSetting(); }, Outcome::eNoChange, false, false},
     };
+    std::mt19937 random(11);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const SSettingCheck check = CSettingCheck::Check(before, Measure(c.afterRoom, random), s);
-        EXPECT_EQ(check.outcome, c.outcome);
-        EXPECT_EQ(check.looksLike.frequencyHz, c.looksLike.frequencyHz);
-        EXPECT_EQ(check.looksLike.depthPosition, c.looksLike.depthPosition);
-        EXPECT_NEAR(check.flatnessBeforeDb, suggestion.flatnessNowDb, 1e-4f);
-        EXPECT_NEAR(check.flatnessPredictedDb, suggestion.flatnessPredictedDb, 1e-4f);
-        if (c.outcome == Outcome::eOtherSetting)
+        for (int run = 0; run < 5; ++run)
         {
-            EXPECT_EQ(check.FrequencyDiffers(), c.looksLike.frequencyHz != s.frequencyHz);
-            EXPECT_EQ(check.DepthDiffers(), c.looksLike.depthPosition != s.depthPosition);
+            const SMeasuredPower before = Measure(c.room, random);
+            const SSuggestion suggestion = CSettingSuggester(before).Suggest();
+            ASSERT_TRUE(suggestion.setting.IsCut());
+            if (c.widthOrDepthNamed)
+                ASSERT_GE(suggestion.setting.depthPosition, 5) << "the depth case needs a deep suggestion";
+            const SSettingCheck check =
+                CSettingCheck::Check(before, Measure(WithCut(c.room, c.turned(suggestion.setting)), random), suggestion.setting);
+            EXPECT_EQ(check.outcome, c.outcome) << "run " << run;
+            EXPECT_NEAR(check.flatnessBeforeDb, suggestion.flatnessNowDb, 1e-4f);
+            EXPECT_NEAR(check.flatnessPredictedDb, suggestion.flatnessPredictedDb, 1e-4f);
+            if (c.outcome == Outcome::eWorks)
+                EXPECT_EQ(check.looksLike.frequencyHz, suggestion.setting.frequencyHz);
+            if (c.outcome == Outcome::eNoChange)
+                EXPECT_FALSE(check.looksLike.IsCut());
+            if (c.outcome == Outcome::eOtherSetting)
+            {
+                const auto looks = testing::Message() << "looks like " << check.looksLike.frequencyHz << " Hz Q"
+                                                      << check.looksLike.qPosition << " d" << check.looksLike.depthPosition;
+                EXPECT_EQ(check.FrequencyDiffers(), c.frequencyNamed) << looks;
+                EXPECT_EQ(check.QDiffers() || check.DepthDiffers(), c.widthOrDepthNamed) << looks;
+            }
         }
     }
 }
 
-// The right cut in a room that changed (the microphone moved: the peak is 3 dB higher) is still
-// recognised, but the flatness is not what was predicted.
+// The right cut in a room that changed elsewhere (the microphone moved: a bump at 200 Hz that
+// was not there) is still recognised, but the flatness is not what was predicted.
 TEST(SettingCheckTest, TheRightSettingInAChangedRoomDiffersFromThePrediction)
 {
     std::mt19937 random(3);
-    const std::vector<double> room = BellRoom(125.0, 10.0, 1.0);
-    const SMeasuredPower before = Measure(room, random);
-    const SSuggestion suggestion = CSettingSuggester(before).Suggest();
-    ASSERT_TRUE(suggestion.setting.IsCut());
-    const SSettingCheck check =
-        CSettingCheck::Check(before, Measure(WithCut(BellRoom(125.0, 14.0, 1.0), suggestion.setting), random),
-                             suggestion.setting);
-    EXPECT_EQ(check.outcome, SSettingCheck::EOutcome::eDiffers);
-    EXPECT_GT(check.flatnessAfterDb, check.flatnessPredictedDb + check.marginDb);
+    const std::vector<double> room = BellRoom(80.0, 8.0, 0.25);
+    const std::vector<double> bump = BellRoom(200.0, 6.0, 0.5);
+    std::vector<double> moved = room;
+    for (size_t i = 0; i < moved.size(); ++i)
+        moved[i] *= bump[i];
+    for (int run = 0; run < 5; ++run)
+    {
+        const SMeasuredPower before = Measure(room, random);
+        const SSuggestion suggestion = CSettingSuggester(before).Suggest();
+        ASSERT_TRUE(suggestion.setting.IsCut());
+        const SSettingCheck check =
+            CSettingCheck::Check(before, Measure(WithCut(moved, suggestion.setting), random), suggestion.setting);
+        // Never "works": either the flatness is off, or the change no longer looks like the cut.
+        EXPECT_NE(check.outcome, SSettingCheck::EOutcome::eWorks) << "run " << run;
+        EXPECT_NE(check.outcome, SSettingCheck::EOutcome::eNoChange) << "run " << run;
+        if (check.outcome == SSettingCheck::EOutcome::eDiffers)
+            EXPECT_GT(check.flatnessAfterDb, check.flatnessPredictedDb + check.marginDb) << "run " << run;
+    }
 }
 
 TEST(SettingCheckTest, IncompleteMeasurementsCheckNothing)
