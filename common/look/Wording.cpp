@@ -171,3 +171,82 @@ juce::String Wording::suggestionInLog (const SSuggestion& s, int speaker)
     return line + settingInLog (s.setting) + " (flatness " + plainDb (s.flatnessNowDb) + " -> "
            + plainDb (s.flatnessPredictedDb) + ")";
 }
+
+juce::String Wording::checkSettingTooltip()
+{
+    return "Set the suggested knobs on the speaker, measure it again and see whether the setting works...";
+}
+
+Wording::ScreenSentence Wording::checkInstructionOnScreen (const SKnobSetting& setting, int speaker)
+{
+    const bool both = speaker == 2;
+    ScreenSentence s { "Set the knobs on " + speakerPhrase (speaker) + (both ? "' rear panels to " : "'s rear panel to "),
+                       settingOnScreen (setting),
+                       both ? ", then measure them again." : ", then measure it again." };
+    s.softTail = false;
+    return s;
+}
+
+juce::String Wording::knobsThatDiffer (const SSettingCheck& check)
+{
+    juce::StringArray knobs;
+    if (check.FrequencyDiffers())
+        knobs.add ("frequency");
+    if (check.QDiffers())
+        knobs.add ("Q");
+    if (check.DepthDiffers())
+        knobs.add ("depth");
+    switch (knobs.size())
+    {
+        case 0:  return "the knobs";
+        case 1:  return "the " + knobs[0] + " knob";
+        case 2:  return "the " + knobs[0] + " and " + knobs[1] + " knobs";
+        default: return "the " + knobs[0] + ", " + knobs[1] + " and " + knobs[2] + " knobs";
+    }
+}
+
+Wording::ScreenSentence Wording::settingCheckOnScreen (const SSettingCheck& check)
+{
+    const auto flatness = [] (float db) { return plusMinus() + decimal (db) + " dB"; };
+    ScreenSentence s;
+    s.softTail = false;
+    switch (check.outcome)
+    {
+        case SSettingCheck::EOutcome::eWorks:
+            s.lead = "The setting works: ";
+            s.setting = "flatness " + flatness (check.flatnessBeforeDb) + " " + rightArrow() + " " + flatness (check.flatnessAfterDb);
+            s.tail = " (predicted " + flatness (check.flatnessPredictedDb) + ").";
+            break;
+        case SSettingCheck::EOutcome::eDiffers:
+        {
+            // Worked out from the figures as shown, so that the sentence adds up.
+            const auto shown = [] (float db) { return std::round (db * 10.0f) / 10.0f; };
+            const float off = std::abs (shown (check.flatnessAfterDb) - shown (check.flatnessPredictedDb));
+            s.lead = "The setting is in, but the flatness came out ";
+            s.setting = flatness (check.flatnessAfterDb);
+            s.tail = ", " + plainDb (off) + " off the predicted " + flatness (check.flatnessPredictedDb)
+                     + ": the microphone may have moved or the room changed. Measure again from the same spot.";
+            break;
+        }
+        case SSettingCheck::EOutcome::eOtherSetting:
+            s.lead = "The change looks like ";
+            s.setting = settingOnScreen (check.looksLike);
+            s.tail = ", not the suggested " + settingOnScreen (check.suggested) + ": check " + knobsThatDiffer (check) + ".";
+            break;
+        case SSettingCheck::EOutcome::eNoChange:
+            s.setting = "Nothing changed since the last measurement:";
+            s.tail = " are the knobs on this speaker's rear panel, and is the filter switched on?";
+            break;
+    }
+    return s;
+}
+
+juce::String Wording::settingCheckInLog (const SSettingCheck& check, int speaker)
+{
+    const juce::String line = "Setting check for " + speakerPhrase (speaker) + ": ";
+    if (check.outcome == SSettingCheck::EOutcome::eNoChange)
+        return line + "no change";
+    return line + "looks like " + settingInLog (check.looksLike) + " (suggested " + settingInLog (check.suggested)
+           + "); flatness " + plainDb (check.flatnessBeforeDb) + " -> " + plainDb (check.flatnessAfterDb) + ", predicted "
+           + plainDb (check.flatnessPredictedDb);
+}

@@ -1,12 +1,14 @@
 // How the program words what it tells the user and writes to its log and files: the typographic
-// marks, the speakers' names, a knob setting and the suggestion sentence, each worded here once
-// so that the screen, the log and the saved file cannot drift apart.
+// marks, the speakers' names, a knob setting, the suggestion sentence and what a check of the
+// knobs found, each worded here once so that the screen, the log and the saved file cannot drift
+// apart.
 #pragma once
 
 #include <juce_core/juce_core.h>
 
 #include <string>
 
+#include "SettingCheck.h"
 #include "SettingSuggester.h"
 
 class Wording
@@ -43,12 +45,14 @@ public:
     static juce::String settingInFile (const SKnobSetting& setting);
     static juce::String settingInLog (const SKnobSetting& setting);
 
-    /** The suggestion sentence on screen, in parts: the knob positions are set in bold. */
+    /** A sentence on screen, in parts: the part that matters most (the knob positions of a
+        suggestion) is set in bold. */
     struct ScreenSentence
     {
         juce::String lead;     // before the setting
         juce::String setting;  // the knob positions
         juce::String tail;     // depth in dB and flatness
+        bool softTail = true;  // the tail is detail, set softer; advice is not
         juce::String whole() const { return lead + setting + tail; }
     };
     static ScreenSentence suggestionOnScreen (const SSuggestion& suggestion, int speaker);
@@ -58,4 +62,21 @@ public:
 
     /** The suggestion's log line, which tests and support read. */
     static juce::String suggestionInLog (const SSuggestion& suggestion, int speaker);
+
+    /** The tooltip of the measurement step's "Check my setting" button. */
+    static juce::String checkSettingTooltip();
+
+    /** What to do once "Check my setting" is clicked: set these knobs, then measure again. */
+    static ScreenSentence checkInstructionOnScreen (const SKnobSetting& setting, int speaker);
+
+    /** The knobs that differ between what a check found and the suggestion: "the frequency
+        knob", "the frequency and depth knobs", "the frequency, Q and depth knobs". */
+    static juce::String knobsThatDiffer (const SSettingCheck& check);
+
+    /** What a check found, on screen: it works, it is in but came out otherwise, it looks like
+        another setting, or nothing changed. */
+    static ScreenSentence settingCheckOnScreen (const SSettingCheck& check);
+
+    /** The check's log line, which tests and support read. */
+    static juce::String settingCheckInLog (const SSettingCheck& check, int speaker);
 };

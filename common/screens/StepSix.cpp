@@ -13,6 +13,8 @@
 #include "look/Wording.h"
 #include "look/QuarvelSkin.h"
 #include "app/TamselSpeakerApp.h"
+#include "audio/SpeakerSetting.h"
+#include "SettingCheck.h"
 
 #include "widgets/ImageButtons.h"
 
@@ -105,6 +107,12 @@ StepSix::StepSix()
     // In the same place, after a failed measurement.
     failureBanner = std::make_unique<MeasurementFailureBanner>();
     addChildComponent (*failureBanner);
+    // Over the right end of the suggestion's card, while the suggested cut can be checked.
+    checkButton = addImageButton (*this, "Check my setting", Wording::checkSettingTooltip(), "Check my setting", this,
+                                  picture (checkSettingButton_png, checkSettingButton_pngSize),
+                                  picture (checkSettingButtonOver_png, checkSettingButtonOver_pngSize),
+                                  picture (checkSettingButtonDown_png, checkSettingButtonDown_pngSize));
+    checkButton->setVisible (false);
 
     openButton = addImageButton (*this, "Open", "Open a saved measurement to compare it with this one...",
                                  "Open" + Wording::ellipsis(), this,
@@ -179,6 +187,8 @@ void StepSix::resized()
     eqCalculatorButton->setBounds (22, 704, 95, 24);
     suggestionBanner->setBounds (128, 696, 664, 34);
     failureBanner->setBounds (128, 696, 664, 34);
+    checkButton->setBounds (647, 701, 140, 24);
+    updateCheckButton();
     // On the title's row, right-aligned with the header rule.
     openButton->setBounds (676, 60, 77, 24);
     saveButton->setBounds (761, 60, 75, 24);
@@ -201,11 +211,16 @@ void StepSix::buttonClicked (juce::Button* b)
     if (b == finishButton.get())
         delegateAction (Next);
     else if (b == backButton.get())
+    {
+        cancelCheck();
         delegateAction (Back);
+    }
     else if (b == measureButton.get())
         delegateAction (Measure);
     else if (b == holdButton.get())
     {
+        // The held curve is the measurement a pending check compares with: it goes.
+        cancelCheck();
         graphView->holdCurve();
         shownDetails = {};
         // The current curve, which the suggestion may be about, becomes the held one; a held
@@ -215,9 +230,12 @@ void StepSix::buttonClicked (juce::Button* b)
         else
             dropSuggestion();
         updateFileButtons();
+        updateCheckButton();
     }
     else if (b == leftCheckbox.get() || b == bothCheckbox.get() || b == rightCheckbox.get())
         return; // read when a measurement starts
+    else if (b == checkButton.get())
+        startCheck();
     else if (b == eqCalculatorButton.get())
         EQCalculatorPopup::showModally (this);
     else if (b == saveButton.get())
@@ -245,6 +263,10 @@ bool StepSix::getIsCheckingRight() const
 
 void StepSix::beginningAnalysis()
 {
+    // A measurement of another speaker is no check of the pending one.
+    if (pendingCheck.has_value() && tickedSpeaker() != pendingCheck->speaker)
+        cancelCheck();
+
     // The EQ calculator stays usable while the measurement runs.
     measureButton->setEnabled (false);
     finishButton->setEnabled (false);
@@ -261,9 +283,17 @@ void StepSix::beginningAnalysis()
     shownDetails = {};
     measuring = true;
     updateFileButtons();
+    updateCheckButton();
 }
 
 void StepSix::endingAnalysis()
+{
+    auto* engine = QuarvelAudioEngine::getInstance();
+    endingAnalysis (engine->hasValidTestResults() ? engine->getTestResults() : nullptr, engine->getMeasuredFreqs(),
+                    engine->getLastTestOutcome());
+}
+
+void StepSix::endingAnalysis (SpeakerSetting* results, const juce::Array<float>& freqs, MeasurementOutcome outcome)
 {
     measureButton->setEnabled (true);
     finishButton->setEnabled (true);
@@ -273,32 +303,41 @@ void StepSix::endingAnalysis()
     rightCheckbox->setEnabled (true);
     bothCheckbox->setEnabled (true);
 
-    auto* engine = QuarvelAudioEngine::getInstance();
-    resultsValid = engine->hasValidTestResults();
-    const juce::Array<float>& freqs = engine->getMeasuredFreqs();
-    SpeakerSetting* results = engine->getTestResults();
-
+    resultsValid = results != nullptr;
     graphView->refresh (resultsValid, results, &freqs);
 
     shownDetails = {};
-    if (resultsValid && results != nullptr)
+    if (resultsValid)
     {
         const auto suggestion = SuggestionBanner::suggestionIn (*results);
         failureBanner->clear();
-        suggestionBanner->showSuggestion (suggestion, results->speaker());
         suggestionOf = SuggestionOf::currentCurve;
         shownDetails.measuredAt = juce::Time::getCurrentTime();
         shownDetails.speaker = Wording::speakerWord (results->speaker());
         shownDetails.averagedBlocks = results->averagedBlocks();
         shownDetails.suggestion = Wording::suggestionInFile (suggestion);
+
+        if (pendingCheck.has_value() && results->speaker() == pendingCheck->speaker && results->power().IsComplete())
+            showCheck (*results);
+        else
+        {
+            // Without its power a measurement checks nothing; it only suggests.
+            pendingCheck.reset();
+            showingInstruction = false;
+            suggestionBanner->showSuggestion (suggestion, results->speaker());
+            if (suggestion.setting.IsCut() && results->power().IsComplete())
+                checkable = MeasuredSuggestion { results->power(), suggestion, results->speaker() };
+        }
     }
     else
     {
-        showMeasurementFailure (engine->getLastTestOutcome());
+        // The pending check waits for a measurement that works.
+        showMeasurementFailure (outcome);
     }
 
     measuring = false;
     updateFileButtons();
+    updateCheckButton();
     repaint();
 }
 
@@ -317,6 +356,84 @@ void StepSix::dropSuggestion()
 {
     suggestionBanner->clear();
     suggestionOf = SuggestionOf::nothing;
+    checkable.reset();
+    showingInstruction = false;
+    updateCheckButton();
+}
+
+//==============================================================================
+int StepSix::tickedSpeaker() const
+{
+    if (getIsCheckingRight())
+        return QuarvelAudioEngine::Right;
+    if (getIsCheckingBoth())
+        return QuarvelAudioEngine::Both;
+    return QuarvelAudioEngine::Left;
+}
+
+void StepSix::startCheck()
+{
+    if (! checkable.has_value() || measuring)
+        return;
+
+    // The measurement the suggestion came from stays on the graph as the held curve, so that
+    // the next one is seen against it.
+    if (suggestionOf == SuggestionOf::currentCurve)
+    {
+        graphView->holdCurve();
+        shownDetails = {};
+        suggestionOf = SuggestionOf::heldCurve;
+        updateFileButtons();
+    }
+
+    pendingCheck = std::move (checkable);
+    checkable.reset();
+    const int speaker = pendingCheck->speaker;
+    auto* box = speaker == QuarvelAudioEngine::Right ? rightCheckbox.get()
+                : speaker == QuarvelAudioEngine::Both ? bothCheckbox.get() : leftCheckbox.get();
+    box->setToggleState (true, juce::sendNotification);
+
+    suggestionBanner->showSentence (Wording::checkInstructionOnScreen (pendingCheck->suggestion.setting, speaker),
+                                    NoticeCard::Mark::exclamation);
+    showingInstruction = true;
+    updateCheckButton();
+}
+
+void StepSix::cancelCheck()
+{
+    if (! pendingCheck.has_value())
+        return;
+    auto before = std::move (*pendingCheck);
+    pendingCheck.reset();
+    if (showingInstruction)
+    {
+        // Its measurement is still the held curve: the line suggests its setting again.
+        suggestionBanner->showSuggestion (before.suggestion, before.speaker);
+        showingInstruction = false;
+        checkable = std::move (before);
+    }
+    updateCheckButton();
+}
+
+void StepSix::showCheck (const SpeakerSetting& after)
+{
+    const auto check = CSettingCheck::Check (pendingCheck->power, after.power(), pendingCheck->suggestion.setting);
+    juce::Logger::writeToLog (Wording::settingCheckInLog (check, after.speaker()));
+    const bool works = check.outcome == SSettingCheck::EOutcome::eWorks;
+    suggestionBanner->showSentence (Wording::settingCheckOnScreen (check),
+                                    works ? NoticeCard::Mark::tick : NoticeCard::Mark::exclamation);
+    showingInstruction = false;
+    checkable.reset();
+    // Otherwise the next measurement of the speaker, with the knobs seen to, checks again.
+    if (works)
+        pendingCheck.reset();
+}
+
+void StepSix::updateCheckButton()
+{
+    const bool offered = checkable.has_value() && ! measuring;
+    checkButton->setVisible (offered);
+    suggestionBanner->setActionWidth (offered ? suggestionBanner->getRight() - checkButton->getX() : 0);
 }
 
 //==============================================================================
@@ -570,6 +687,8 @@ bool StepSix::openFrom (const juce::File& file)
     for (auto& v : levels)
         v = (float) (v / dbPerCurveUnit);
 
+    // The held curve a pending check compares with is replaced.
+    cancelCheck();
     graphView->setHeldCurve (levels, grid);
     if (suggestionOf == SuggestionOf::heldCurve)
         dropSuggestion();

@@ -1,13 +1,17 @@
 // Wizard state 6: the room measurement. The user picks the speaker, measures, watches the progress
 // bar and reads the measured response; a curve can be held for comparison with the next one, saved
-// as a text file or a picture, and a saved one opened again as the held curve.
+// as a text file or a picture, and a saved one opened again as the held curve. After a suggested
+// cut, "Check my setting" makes the next measurement of that speaker a check of the knobs.
 #pragma once
 #include <memory>
+#include <optional>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/MeasurementFile.h"
 #include "audio/MeasurementOutcome.h"
 #include "screens/StateDelegator.h"
+#include "MeasuredPower.h"
+#include "SettingSuggester.h"
 
 class AudioRouteLine;
 class ProgressSlider;
@@ -15,6 +19,7 @@ class GraphView;
 class GraphNotice;
 class SuggestionBanner;
 class MeasurementFailureBanner;
+class SpeakerSetting;
 
 class StepSix : public juce::Component,
                 public juce::Button::Listener,
@@ -39,6 +44,9 @@ public:
     /** The measurement has ended: unlock and show its result and suggested setting if it is
         valid, else why it failed. */
     void endingAnalysis();
+    /** The same for a given result: the record of a measurement that succeeded, or nullptr and
+        how it failed. The record is copied from, not kept. */
+    void endingAnalysis (SpeakerSetting* results, const juce::Array<float>& frequencies, MeasurementOutcome outcome);
     /** Says why a measurement with this result code failed, under the graph, until the next
         measurement starts; 0 says nothing. */
     void showMeasurementFailure (int resultCode);
@@ -93,6 +101,12 @@ public:
     juce::ImageButton* getSaveButton() const noexcept { return saveButton.get(); }
     juce::ImageButton* getSavePictureButton() const noexcept { return savePictureButton.get(); }
     GraphNotice* getNotice() const noexcept { return notice.get(); }
+    /** Shown while the line under the graph suggests a cut worked out from a measurement. */
+    juce::ImageButton* getCheckButton() const noexcept { return checkButton.get(); }
+    /** True from a click on "Check my setting" until a measurement of that speaker finds the
+        setting works, or the check is cancelled (another speaker measured, a file opened over
+        the held curve, the held curve replaced, or Back). */
+    bool isCheckPending() const noexcept { return pendingCheck.has_value(); }
 
     static const char* step6_png;
     static const int step6_pngSize;
@@ -148,6 +162,12 @@ public:
     static const int savePictureButtonOver_pngSize;
     static const char* savePictureButtonDown_png;
     static const int savePictureButtonDown_pngSize;
+    static const char* checkSettingButton_png;
+    static const int checkSettingButton_pngSize;
+    static const char* checkSettingButtonOver_png;
+    static const int checkSettingButtonOver_pngSize;
+    static const char* checkSettingButtonDown_png;
+    static const int checkSettingButtonDown_pngSize;
 
     /** The line that says which audio devices the runs use. */
     AudioRouteLine* getRouteLine() const noexcept { return routeLine.get(); }
@@ -163,6 +183,12 @@ private:
     void rememberFolder (const juce::File& folder);
     juce::String defaultFileName() const;
     void tell (const juce::String& text, bool isProblem);
+    void startCheck();
+    /** Drops the pending check; if the line was telling what to do, it suggests again. */
+    void cancelCheck();
+    void showCheck (const SpeakerSetting& after);
+    void updateCheckButton();
+    int tickedSpeaker() const;
 
     std::unique_ptr<AudioRouteLine> routeLine;
     bool resultsValid = false;
@@ -181,6 +207,7 @@ private:
     std::unique_ptr<juce::ImageButton> eqCalculatorButton;
     std::unique_ptr<SuggestionBanner> suggestionBanner;
     std::unique_ptr<MeasurementFailureBanner> failureBanner;
+    std::unique_ptr<juce::ImageButton> checkButton;
     std::unique_ptr<juce::ImageButton> openButton;
     std::unique_ptr<juce::ImageButton> saveButton;
     std::unique_ptr<juce::ImageButton> savePictureButton;
@@ -196,6 +223,21 @@ private:
         heldCurve
     };
     SuggestionOf suggestionOf = SuggestionOf::nothing;
+
+    // A measurement's suggestion of a cut, kept to check the knobs against: the record itself
+    // is overwritten by the next measurement.
+    struct MeasuredSuggestion
+    {
+        SMeasuredPower power;
+        SSuggestion suggestion;
+        int speaker = 0;
+    };
+    // The one the line under the graph suggests now, while it can be checked.
+    std::optional<MeasuredSuggestion> checkable;
+    // The one the next measurement of its speaker is checked against.
+    std::optional<MeasuredSuggestion> pendingCheck;
+    // The line tells what to do for the pending check.
+    bool showingInstruction = false;
     juce::Image background;
 
     // What the current curve's file says about it, taken when its measurement ended.

@@ -18,6 +18,9 @@ FILE_BUTTONS = [("%s%s_png" % (name, state), w, 24, RGBA)
                 for name, w in (("openButton", 77), ("saveButton", 75), ("savePictureButton", 120))
                 for state in ("", "Over", "Down")]
 
+# The measurement step's "Check my setting" button, in three states.
+CHECK_BUTTON = [("checkSettingButton%s_png" % state, 140, 24, RGBA) for state in ("", "Over", "Down")]
+
 # Instruction lines of the room setup screen: letter -> (width, height).
 ROOM_LINES = {"a": (422, 93), "b": (380, 35), "c": (448, 35), "d": (380, 16),
               "e": (394, 18), "f": (426, 35), "g": (441, 35)}
@@ -60,7 +63,7 @@ def _catalogue():
                       ("holdCurrentButtonDown_png", 191, 46, RGBA),
                       ("checkboxDim_png", 23, 21, RGB), ("checkboxLit_png", 23, 21, RGB),
                       ("eqcalcButton_png", 88, 24, RGBA), ("eqcalcButtonOver_png", 88, 24, RGBA),
-                      ("eqcalcButtonDown_png", 88, 24, RGBA)] + NEXT + BACK + FILE_BUTTONS
+                      ("eqcalcButtonDown_png", 88, 24, RGBA)] + NEXT + BACK + FILE_BUTTONS + CHECK_BUTTON
     cat["EQCalculatorPopup"] = [("eqcalculatorPopup_png", 806, 569, RGBA),
                                 ("suggested_png", 118, 26, RGBA), ("suggestedOver_png", 118, 26, RGBA),
                                 ("suggestedDown_png", 118, 26, RGBA)]
@@ -70,4 +73,4 @@ def _catalogue():
 
 
 CATALOGUE = _catalogue()
-assert len(CATALOGUE) == 161
+assert len(CATALOGUE) == 164

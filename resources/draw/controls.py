@@ -339,6 +339,41 @@ def suggested_button(state):
     return s
 
 
+def icon_check_setting(ctx, x, cy, size, colour):
+    """A knob with a tick beside its pointer: see whether the knobs did what was asked."""
+    cx, r = x + size * 0.42, size * 0.4
+    ctx.arc(cx, cy, r, 0, 2 * math.pi)
+    stroke(ctx, colour, size * 0.11)
+    ctx.move_to(cx, cy)
+    ctx.line_to(cx - r * 0.62, cy - r * 0.62)
+    stroke(ctx, colour, size * 0.11)
+    ctx.move_to(x + size * 0.62, cy + size * 0.2)
+    ctx.line_to(x + size * 0.82, cy + size * 0.42)
+    ctx.line_to(x + size * 1.18, cy - size * 0.02)
+    stroke(ctx, colour, size * 0.14)
+
+
+# "Check my setting": drawn like the file buttons, at the right end of the line under the graph.
+CHECK_LABEL = "Check my setting"
+CHECK_W, CHECK_H = 140, 24
+
+
+def check_setting_button(state):
+    s, ctx = new_surface(CHECK_W, CHECK_H)
+    _button_body(ctx, 0, 0, CHECK_W, CHECK_H, CHECK_H / 2.0, SECONDARY, state)
+    colour = SECONDARY[state][2]
+    off = 0.6 if state == "down" else 0.0
+    icon_w = FILE_ICON + 2.0
+    size = fit_size(ctx, CHECK_LABEL, FILE_TEXT, CHECK_W - icon_w - FILE_GAP - 2 * FILE_PAD + 4, True)
+    font(ctx, size, True)
+    tw = ctx.text_extents(CHECK_LABEL).x_advance
+    x = (CHECK_W - tw - icon_w - FILE_GAP) / 2.0 + off
+    cy = CHECK_H / 2.0 - 0.7 + off
+    icon_check_setting(ctx, x, cy, FILE_ICON, colour)
+    text(ctx, x + icon_w + FILE_GAP, cy + ctx.text_extents("H").height / 2.0, CHECK_LABEL, size, colour, True)
+    return s
+
+
 def checkbox(lit):
     """23 x 21, opaque on the white screen ground."""
     s, ctx = new_surface(23, 21)

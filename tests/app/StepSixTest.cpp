@@ -79,6 +79,8 @@ TEST_F (StepSixTest, ChildrenSitInTheirPlacesInZOrder)
         { screen.getEqCalculatorButton(), "EQ Calculator", { 22, 704, 95, 24 }, "Open the EQ Calculator...", "new button" },
         { screen.getSuggestionBanner(), "Suggestion", { 128, 696, 664, 34 }, nullptr, nullptr },
         { screen.getFailureBanner(), "Measurement failure", { 128, 696, 664, 34 }, nullptr, nullptr },
+        { screen.getCheckButton(), "Check my setting", { 647, 701, 140, 24 },
+          "Set the suggested knobs on the speaker, measure it again and see whether the setting works...", "Check my setting" },
         { screen.getOpenButton(), "Open", { 676, 60, 77, 24 }, "Open a saved measurement to compare it with this one...", "Open\u2026" },
         { screen.getSaveButton(), "Save", { 761, 60, 75, 24 }, "Save the current measurement as a text file...", "Save\u2026" },
         { screen.getSavePictureButton(), "Save picture", { 844, 60, 120, 24 }, "Save a picture of the graph...", "Save picture\u2026" },
@@ -258,8 +260,9 @@ TEST_F (StepSixTest, SuggestionShowsOnlyBetweenAMeasurementAndTheNextStartCoveri
     EXPECT_TRUE (banner->isVisible());
     for (auto* other : screen.getChildren())
     {
-        // The failure line takes the same place, never at the same time.
-        if (other == banner || other == screen.getFailureBanner())
+        // The failure line takes the same place, never at the same time; "Check my setting"
+        // lies over the card's right end, which the text leaves free while it shows.
+        if (other == banner || other == screen.getFailureBanner() || other == screen.getCheckButton())
             continue;
         EXPECT_FALSE (banner->getBounds().intersects (other->getBounds())) << other->getName();
     }

@@ -3,8 +3,9 @@
 # loopback sound card: room hot spot lights its line, the noise switch plays and stops a stream,
 # a measurement of the left speaker shows a blue curve peaking at the left "room"'s bell, held, it
 # turns crimson beside the right speaker's curve (peaking at its own room's bell), the EQ
-# calculator opens on the suggested setting, follows a typed frequency and closes with Escape, and
-# Finish quits through the normal shut-down.
+# calculator opens on the suggested setting, follows a typed frequency and closes with Escape,
+# "Check my setting" makes the next measurements checks, logged, and Finish quits through the
+# normal shut-down.
 #   measure_walk.sh PROGRAM SCRIPTS_DIR WORK_DIR
 # Uses the rig named by QUARVEL_RIG_DIR (scripts/run-tests.sh starts one); without it, starts its
 # own. Screenshots of every step stay in WORK_DIR/shots.
@@ -307,7 +308,49 @@ done
 note "Escape closed the EQ calculator"
 expect_screen 6
 
-# 6. Finish quits through the normal shut-down.
+# 6. Check the setting: after "Check my setting" each measurement of the right speaker is a check
+#    against the one the suggestion came from, here with the speaker's filter off and then with
+#    the suggested cut in the loop card, each logged, with the first measurement held meanwhile.
+[[ $suggested =~ frequency\ ([0-9]+)\ Hz,\ Q\ position\ ([1-6]),\ depth\ position\ ([1-6]) ]] \
+  || fail "no cut suggested for the right speaker: $suggested"
+S_HZ=${BASH_REMATCH[1]}; S_Q=${BASH_REMATCH[2]}; S_DEPTH=${BASH_REMATCH[3]}
+Q_VALUES=(0 60 40 25 17.5 12.5 7.5)                       # the Q knob's positions 1-6
+DEPTH_DB=(0 -1.5 -4.5 -7.5 -10.5 -13.5 -16.5)            # the depth knob's positions 1-6
+CHECK_PREFIX="Setting check for the right speaker: "
+wait_check() {   # wait_check N NAME -> CHECK: waits for the N-th check line of the log
+  local start
+  start=$(now_ms)
+  while :; do
+    CHECK=$(log_text | grep -F -- "$CHECK_PREFIX" | sed -n "${1}p")
+    [ -n "$CHECK" ] && break
+    waited "$start" 60000 || fail "no setting check in the log after measuring (screenshot $SHOT)"
+    sleep 0.5
+  done
+  sleep 0.5
+  screenshot "$2"
+}
+click_content $((647 + 70)) $((701 + 12))     # Check my setting
+click_content $MEASURE_X $MEASURE_Y
+wait_check 1 check-no-change
+want="(suggested frequency $S_HZ Hz, Q position $S_Q, depth position $S_DEPTH); flatness "
+# The walk checks that each measurement is checked and logged; what the check makes of the
+# knobs on the loop card is StepSixCheckAudioTest's.
+[ "$CHECK" = "${CHECK_PREFIX}no change" ] || [[ $CHECK == "${CHECK_PREFIX}looks like "*"$want"* ]] \
+  || fail "the first check's line is not of its form: $CHECK"
+note "log: $CHECK"
+"$SCRIPTS/rig.sh" cut "$RIG" right "${DEPTH_DB[$S_DEPTH]}" "$S_HZ" "${Q_VALUES[$S_Q]}" >/dev/null 2>&1 \
+  || fail "cannot set the right speaker's cut"
+click_content $MEASURE_X $MEASURE_Y
+wait_check 2 check-suggested-cut
+[ "$CHECK" = "${CHECK_PREFIX}no change" ] || [[ $CHECK == "${CHECK_PREFIX}looks like "*"$want"* ]] \
+  || fail "the second check's line is not of its form: $CHECK"
+note "log: $CHECK"
+crop_screen "$SHOT" "$GRAPH" "$WORK/graph.png"
+held=$(curve_points "$WORK/graph.png" crimson)
+[ "${held%% *}" -gt 400 ] || fail "the measurement the suggestion came from is not held during the check (screenshot $SHOT)"
+cp "$SHOT" "$WORK/shots/setting-check.png"
+
+# 7. Finish quits through the normal shut-down.
 click_content $NEXT_X $BUTTON_Y
 wait_exit "$APP_PID" 60000
 [ "$EXIT_STATUS" -eq 0 ] || fail "program exit status $EXIT_STATUS"
