@@ -177,14 +177,7 @@ CSettingSuggester::CSettingSuggester(const float* measured, int size, float line
 {
     if (measured != nullptr && size > 0)
         m_measured.assign(measured, measured + size);
-    m_gridMeasured.resize(kGridPoints);
-    for (int k = 0; k < kGridPoints; ++k)
-    {
-        const double value = MeasuredAt(GridHz()[static_cast<size_t>(k)]);
-        m_gridMeasured[static_cast<size_t>(k)] = std::isfinite(value) ? value : 0.0;
-        m_sum += m_gridMeasured[static_cast<size_t>(k)];
-        m_sumSquares += m_gridMeasured[static_cast<size_t>(k)] * m_gridMeasured[static_cast<size_t>(k)];
-    }
+    SampleMeasuredOnGrid();
     m_cuts = TableFor(m_spacing);
 }
 
@@ -204,6 +197,14 @@ CSettingSuggester::CSettingSuggester(const SMeasuredPower& power)
     std::vector<double> curve(static_cast<size_t>(lines));
     CSpectrumChain::Curve(m_amplitude.data(), curve.data());
     m_measured.assign(curve.begin(), curve.begin() + CSpectrumChain::LastLine() + 1);
+    SampleMeasuredOnGrid();
+    // The table of smoothed cuts serves only a suggester made from a curve.
+}
+
+CSettingSuggester::~CSettingSuggester() = default;
+
+void CSettingSuggester::SampleMeasuredOnGrid()
+{
     m_gridMeasured.resize(kGridPoints);
     for (int k = 0; k < kGridPoints; ++k)
     {
@@ -212,10 +213,7 @@ CSettingSuggester::CSettingSuggester(const SMeasuredPower& power)
         m_sum += m_gridMeasured[static_cast<size_t>(k)];
         m_sumSquares += m_gridMeasured[static_cast<size_t>(k)] * m_gridMeasured[static_cast<size_t>(k)];
     }
-    // The table of smoothed cuts serves only a suggester made from a curve.
 }
-
-CSettingSuggester::~CSettingSuggester() = default;
 
 // Flatness (dB) on the grid of the curve the chain makes of `amplitude` times `ratios` (null:
 // none); infinite when that curve is not finite. `scratch` holds 3 (kPowerLines + 1) values.

@@ -96,6 +96,8 @@ public:
     struct SCutTable;
 
 private:
+    // The measured curve on the grid (values that are not finite as 0) and its sums.
+    void SampleMeasuredOnGrid();
     float PowerScore(const double* amplitude, const double* ratios, std::vector<double>& scratch) const;   // infinite when not finite
     float PowerFlatness(const SKnobSetting& setting) const;
     std::vector<double> PredictedFromPower(const SKnobSetting& setting) const;

@@ -1,7 +1,5 @@
 #include "audio/QuarvelAudioEngine.h"
 
-#include "ExpectedCutPower.h"
-
 #include <memory>
 
 #include "audio/AudioTestingThread.h"
@@ -54,9 +52,7 @@ void QuarvelAudioEngine::quit()
     s_engineInstance = nullptr;
 }
 
-QuarvelAudioEngine::QuarvelAudioEngine()
-    : heldNoise(std::make_shared<HeldNoiseWorker>()),
-      cutTableBuilt(std::async(std::launch::async, [] { CExpectedCutPower::TableRow(0); }))
+QuarvelAudioEngine::QuarvelAudioEngine() : heldNoise(std::make_shared<HeldNoiseWorker>())
 {
 }
 

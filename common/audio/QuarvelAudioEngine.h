@@ -3,7 +3,6 @@
 #pragma once
 
 #include <deque>
-#include <future>
 #include <memory>
 #include <juce_events/juce_events.h>
 
@@ -143,11 +142,6 @@ private:
     MeasurementOutcome lastTestOutcome = MeasurementOutcome::measured;
     juce::ListenerList<LevelListener> levelListeners;
     SAudioRoute audioRoute;
-
-    // The table of what a measurement sees of every knob setting, built once per program on a
-    // thread of its own while the user is still on the first screens, so that the first
-    // suggestion does not wait for it. Waited for by the destructor.
-    std::future<void> cutTableBuilt;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QuarvelAudioEngine)
     JUCE_DECLARE_NON_COPYABLE(QuarvelAudioEngine)

@@ -52,7 +52,7 @@ TEST(Wording, OneSuggestionInItsThreePlaces)
                                                      "(\xe2\x88\x92" "10.5 dB) \xe2\x80\x94 flatness \xc2\xb1"
                                                      "3.1 dB \xe2\x86\x92 \xc2\xb1" "1.0 dB")));
 
-    const SSuggestion none { {}, 0.04f, 0.04f };
+    const SSuggestion none { {}, 0.04f, 0.04f, {} };
     EXPECT_EQ (Wording::suggestionInLog (none, 1), "Suggested setting for the right speaker: no cut (flatness 0.0 dB)");
     EXPECT_EQ (Wording::suggestionInFile (none), "no cut needed (flatness 0.0 dB)");
 }

@@ -468,7 +468,9 @@ TEST_F(LoopbackAudioTest, PredictionFromPowerMatchesTheReMeasurement)
                     setting.frequencyHz, setting.qPosition, setting.depthPosition, runs, rms.Describe().c_str(),
                     oldRms.Describe().c_str(), averagedRms);
         if (runs >= 10)
+        {
             EXPECT_LE(averagedRms, 0.3);
+        }
     }
 }
 

@@ -99,16 +99,22 @@ TEST(SettingCheckTest, TellsWhatTheKnobsDid)
             const SSuggestion suggestion = CSettingSuggester(before).Suggest();
             ASSERT_TRUE(suggestion.setting.IsCut());
             if (c.widthOrDepthNamed)
+            {
                 ASSERT_GE(suggestion.setting.depthPosition, 5) << "the depth case needs a deep suggestion";
+            }
             const SSettingCheck check =
                 CSettingCheck::Check(before, Measure(WithCut(c.room, c.turned(suggestion.setting)), random), suggestion.setting);
             EXPECT_EQ(check.outcome, c.outcome) << "run " << run;
             EXPECT_NEAR(check.flatnessBeforeDb, suggestion.flatnessNowDb, 1e-4f);
             EXPECT_NEAR(check.flatnessPredictedDb, suggestion.flatnessPredictedDb, 1e-4f);
             if (c.outcome == Outcome::eWorks)
+            {
                 EXPECT_EQ(check.looksLike.frequencyHz, suggestion.setting.frequencyHz);
+            }
             if (c.outcome == Outcome::eNoChange)
+            {
                 EXPECT_FALSE(check.looksLike.IsCut());
+            }
             if (c.outcome == Outcome::eOtherSetting)
             {
                 const auto looks = testing::Message() << "looks like " << check.looksLike.frequencyHz << " Hz Q"
@@ -141,7 +147,9 @@ TEST(SettingCheckTest, TheRightSettingInAChangedRoomDiffersFromThePrediction)
         EXPECT_NE(check.outcome, SSettingCheck::EOutcome::eWorks) << "run " << run;
         EXPECT_NE(check.outcome, SSettingCheck::EOutcome::eNoChange) << "run " << run;
         if (check.outcome == SSettingCheck::EOutcome::eDiffers)
+        {
             EXPECT_GT(check.flatnessAfterDb, check.flatnessPredictedDb + check.marginDb) << "run " << run;
+        }
     }
 }
 
