@@ -1,7 +1,7 @@
 #include "FlatnessGrid.h"
 
 #include "MeasurementGrid.h"
-#include "SpectrumChain.h"
+#include "PowerCurve.h"
 
 #include <algorithm>
 #include <array>
@@ -94,10 +94,10 @@ void CFlatnessGrid::FromPower(const double* amplitude, const double* ratios, std
     double* product = scratch.data();
     double* prefix = product + stride;
     double* logs = prefix + stride;
-    const int from = CSpectrumChain::WindowLow(g.first);
-    const int to = CSpectrumChain::WindowHigh(g.last);
+    const int from = CPowerCurve::WindowLow(g.first);
+    const int to = CPowerCurve::WindowHigh(g.last);
     for (int j = from; j <= to; ++j)
         product[j] = ratios != nullptr ? amplitude[j] * ratios[j] : amplitude[j];
-    CSpectrumChain::LogSmoothed(product, g.first, g.last, prefix, logs);
+    CPowerCurve::LogSmoothed(product, g.first, g.last, prefix, logs);
     Sample(logs, out);
 }

@@ -2,7 +2,7 @@
 
 #include "ExpectedCutPower.h"
 #include "FlatnessGrid.h"
-#include "SpectrumChain.h"
+#include "PowerCurve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,8 +36,8 @@ std::vector<double> LeftOut(const SMeasuredPower& power, size_t block)
 {
     std::vector<double> a(power.averaged.size(), 0.0);
     const double n = static_cast<double>(power.blocks.size());
-    const int from = CSpectrumChain::WindowLow(CFlatnessGrid::FirstLine());
-    const int to = CSpectrumChain::WindowHigh(CFlatnessGrid::LastLine());
+    const int from = CPowerCurve::WindowLow(CFlatnessGrid::FirstLine());
+    const int to = CPowerCurve::WindowHigh(CFlatnessGrid::LastLine());
     for (int j = from; j <= to; ++j)
     {
         const double rest = (n * power.averaged[static_cast<size_t>(j)] -

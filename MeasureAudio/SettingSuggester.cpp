@@ -4,7 +4,7 @@
 #include "ExpectedCutPower.h"
 #include "FlatnessGrid.h"
 #include "MeasurementGrid.h"
-#include "SpectrumChain.h"
+#include "PowerCurve.h"
 #include "TamselEqKnobMaps.h"
 
 #include <algorithm>
@@ -195,8 +195,8 @@ CSettingSuggester::CSettingSuggester(const SMeasuredPower& power)
 
     // The measured curve as the measurement showed it, up to the last line the chain knows.
     std::vector<double> curve(static_cast<size_t>(lines));
-    CSpectrumChain::Curve(m_amplitude.data(), curve.data());
-    m_measured.assign(curve.begin(), curve.begin() + CSpectrumChain::LastLine() + 1);
+    CPowerCurve::Curve(m_amplitude.data(), curve.data());
+    m_measured.assign(curve.begin(), curve.begin() + CPowerCurve::LastLine() + 1);
     SampleMeasuredOnGrid();
     // The table of smoothed cuts serves only a suggester made from a curve.
 }
@@ -237,8 +237,8 @@ std::vector<double> CSettingSuggester::PredictedFromPower(const SKnobSetting& se
             product[static_cast<size_t>(i)] *= ratios[static_cast<size_t>(i)];
     }
     std::vector<double> curve(static_cast<size_t>(lines));
-    CSpectrumChain::Curve(product.data(), curve.data());
-    curve.resize(static_cast<size_t>(CSpectrumChain::LastLine()) + 1);
+    CPowerCurve::Curve(product.data(), curve.data());
+    curve.resize(static_cast<size_t>(CPowerCurve::LastLine()) + 1);
     return curve;
 }
 
@@ -293,8 +293,8 @@ SSuggestion CSettingSuggester::SuggestFromPower() const
     const size_t blocks = m_power.blocks.size();
     if (blocks >= 2)
     {
-        const int from = CSpectrumChain::WindowLow(CFlatnessGrid::FirstLine());
-        const int to = CSpectrumChain::WindowHigh(CFlatnessGrid::LastLine());
+        const int from = CPowerCurve::WindowLow(CFlatnessGrid::FirstLine());
+        const int to = CPowerCurve::WindowHigh(CFlatnessGrid::LastLine());
         const double n = static_cast<double>(blocks);
         std::vector<double> leftOut(static_cast<size_t>(SMeasurementGrid::kPowerLines), 0.0);
         std::vector<std::vector<double>> differences(shortlist.size(), std::vector<double>(blocks));

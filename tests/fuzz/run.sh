@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a -DQUARVEL_FUZZ=ON build folder for a bounded time, starting from
 # its seed corpus (tests/fuzz/corpus/<target>), and fails on any crash, leak, timeout, excess
-# memory or sanitizer report. What a run finds new is kept in <build folder>/fuzz/work/<target>, a
+# memory or sanitizer report. What a run finds new is kept in <build folder>/fuzz/found/<target>, a
 # failing input in <build folder>/fuzz/findings/.
 # Usage: tests/fuzz/run.sh <build folder> [seconds per target (30)] [targets...]
 #   JOBS=n runs n targets side by side (default 2).
@@ -20,7 +20,7 @@ export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 unset LSAN_OPTIONS
 
-work="$build/fuzz/work"
+work="$build/fuzz/found"
 findings="$build/fuzz/findings"
 mkdir -p "$findings"
 

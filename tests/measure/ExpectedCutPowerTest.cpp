@@ -6,7 +6,7 @@
 #include "ExpectedCutPower.h"
 #include "MeasureAudio.h"
 #include "MeasurementGrid.h"
-#include "SpectrumChain.h"
+#include "PowerCurve.h"
 #include "TamselEqKnobMaps.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +153,7 @@ TEST(ExpectedCutPowerTest, ANarrowCutShowsShallowerThanTheFilterAndDependsOnWher
 }
 
 // The chain that turns power into a curve is the driver's own, line for line.
-TEST(SpectrumChainTest, FollowsTheDriversProcessing)
+TEST(PowerCurveTest, FollowsTheDriversProcessing)
 {
     std::mt19937 random(7);
     std::exponential_distribution<double> ripple(1.0);
@@ -180,9 +180,9 @@ TEST(SpectrumChainTest, FollowsTheDriversProcessing)
     driver.GetFFT(processed, expected.data());
 
     std::vector<double> curve(static_cast<size_t>(lines));
-    CSpectrumChain::Curve(amplitude.data(), curve.data());
+    CPowerCurve::Curve(amplitude.data(), curve.data());
     // Every graph point up to 500 Hz is known from the power lines.
-    ASSERT_GT(CSpectrumChain::LastLine() * SMeasurementGrid::kLineSpacingHz, 500.0f);
-    for (int i = 1; i <= CSpectrumChain::LastLine(); ++i)
+    ASSERT_GT(CPowerCurve::LastLine() * SMeasurementGrid::kLineSpacingHz, 500.0f);
+    for (int i = 1; i <= CPowerCurve::LastLine(); ++i)
         EXPECT_NEAR(curve[static_cast<size_t>(i)], expected[static_cast<size_t>(i)], 2e-6) << "line " << i;
 }

@@ -7,7 +7,7 @@
 #include "MeasuredPower.h"
 #include "MeasurementGrid.h"
 #include "SettingSuggester.h"
-#include "SpectrumChain.h"
+#include "PowerCurve.h"
 #include "TamselEqKnobMaps.h"
 
 #include <gtest/gtest.h>
@@ -137,8 +137,8 @@ TEST(SuggestionFromPowerTest, PredictionFollowsTheExpectedCutThroughTheChain)
     }
     std::vector<double> before(static_cast<size_t>(kLines));
     std::vector<double> after(static_cast<size_t>(kLines));
-    CSpectrumChain::Curve(amplitude.data(), before.data());
-    CSpectrumChain::Curve(withCut.data(), after.data());
+    CPowerCurve::Curve(amplitude.data(), before.data());
+    CPowerCurve::Curve(withCut.data(), after.data());
 
     std::vector<float> hz;
     for (int i = 8; i <= 185; i += 7)

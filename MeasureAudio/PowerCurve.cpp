@@ -1,4 +1,4 @@
-#include "SpectrumChain.h"
+#include "PowerCurve.h"
 
 #include "MeasurementGrid.h"
 
@@ -61,32 +61,32 @@ const SWindows& Windows()
 }
 } // namespace
 
-int CSpectrumChain::LastLine()
+int CPowerCurve::LastLine()
 {
     return Windows().last;
 }
 
-int CSpectrumChain::BandFirstLine()
+int CPowerCurve::BandFirstLine()
 {
     return Windows().bandFirst;
 }
 
-int CSpectrumChain::BandLastLine()
+int CPowerCurve::BandLastLine()
 {
     return Windows().bandLast;
 }
 
-int CSpectrumChain::WindowLow(int line)
+int CPowerCurve::WindowLow(int line)
 {
     return line >= 1 && line <= LastLine() ? Windows().low[line] : 0;
 }
 
-int CSpectrumChain::WindowHigh(int line)
+int CPowerCurve::WindowHigh(int line)
 {
     return line >= 1 && line <= LastLine() ? Windows().high[line] : 0;
 }
 
-void CSpectrumChain::LogSmoothed(const double* amplitude, int first, int last, double* prefix, double* out)
+void CPowerCurve::LogSmoothed(const double* amplitude, int first, int last, double* prefix, double* out)
 {
     const SWindows& w = Windows();
     if (first < 1 || last > w.last || first > last)
@@ -103,7 +103,7 @@ void CSpectrumChain::LogSmoothed(const double* amplitude, int first, int last, d
     }
 }
 
-void CSpectrumChain::Curve(const double* amplitude, double* out)
+void CPowerCurve::Curve(const double* amplitude, double* out)
 {
     const SWindows& w = Windows();
     std::vector<double> prefix(static_cast<size_t>(kLines) + 1);

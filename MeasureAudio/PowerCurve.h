@@ -6,7 +6,7 @@
 // the band's mean taken off (the lines above 40 Hz up to the first above 280 Hz). It follows the
 // driver line for line, so a curve worked out from power with a cut applied is the curve a
 // measurement with that cut in place shows.
-class CSpectrumChain
+class CPowerCurve
 {
 public:
     // Lines 1 .. LastLine() have their whole window inside the power lines.
