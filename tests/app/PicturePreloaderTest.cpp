@@ -96,15 +96,16 @@ TEST(PicturePreloader, MessageThreadGoesOnWhileItsThreadIsStoppedMidPicture)
     juce::ImageCache::releaseUnusedImages();
     ASSERT_FALSE(cached(QuarvelSplashScreen::splash_png).isValid()) << "another test left the picture in the cache";
 
-    // The thread is held as it starts on its first picture, as if preempted there for good. The
-    // flags outlive the test: the thread is let go but not waited for.
+    // The thread is held as it starts on its first picture, as if preempted there for good. It
+    // shares the flags, so they outlive a test that stops early.
     struct Hold
     {
         std::atomic<bool> reached { false };
         std::atomic<bool> released { false };
     };
     const auto hold = std::make_shared<Hold>();
-    PicturePreloader preloader({ "QuarvelSplashScreen" }, { "StepFour" }, [hold](const char*) {
+    auto preloader = std::make_unique<PicturePreloader>(juce::StringArray { "QuarvelSplashScreen" },
+                                                        juce::StringArray { "StepFour" }, [hold](const char*) {
         hold->reached = true;
         while (! hold->released)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -126,11 +127,11 @@ TEST(PicturePreloader, MessageThreadGoesOnWhileItsThreadIsStoppedMidPicture)
         }
     });
 
-    preloader.handOver("QuarvelSplashScreen");
-    preloader.continueWithTheRest();
-    const bool finishedEarly = preloader.isFinished();
-    preloader.handOver("StepFour");
-    const bool finished = preloader.isFinished();
+    preloader->handOver("QuarvelSplashScreen");
+    preloader->continueWithTheRest();
+    const bool finishedEarly = preloader->isFinished();
+    preloader->handOver("StepFour");
+    const bool finished = preloader->isFinished();
     messageThreadDone = true;
     watchdog.join();
 
@@ -140,5 +141,12 @@ TEST(PicturePreloader, MessageThreadGoesOnWhileItsThreadIsStoppedMidPicture)
     EXPECT_TRUE(cached(QuarvelSplashScreen::splash_png).isValid());
     EXPECT_TRUE(cached(StepFour::step_4_png).isValid());
 
+    // Let go, the thread ends on its own once the preloader is gone and drops what it shared
+    // (the hook with it), rather than running on while the process exits.
     hold->released = true;
+    preloader.reset();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (hold.use_count() > 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(hold.use_count(), 1) << "the thread still runs, or holds what it shared";
 }

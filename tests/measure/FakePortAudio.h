@@ -7,7 +7,8 @@
 // By default one callback runs, on the fake's own callback thread, for every Pa_Sleep of
 // the worker, and Pa_Sleep returns once that callback has finished: runs are exact and
 // take no real time. With `freeRunning` the callback thread runs on its own clock, as a
-// real device would, and nothing orders it against the worker.
+// real device would, and nothing orders it against the worker (a Pa_Sleep only lasts until
+// at least one more callback has run, as a real pass of the driver's poll would see several).
 
 #include <portaudio.h>
 
