@@ -550,3 +550,103 @@ TEST_F(LoopbackAudioTest, TheSameRoomGivesTheSameSuggestion)
         EXPECT_LT(chosen, usual->flatnessNowDb - 0.5);
     }
 }
+
+// The suggestion treats candidates within their jackknife uncertainty as ties. That uncertainty
+// is only honest if it matches how far the same difference really moves from one measurement of
+// the same room to the next. Campaign only: the spread needs many runs.
+TEST_F(LoopbackAudioTest, UncertaintyOfTheSuggestionMatchesTheRunToRunSpread)
+{
+    if (std::getenv("QUARVEL_ACCURACY_RUNS") == nullptr)
+        GTEST_SKIP() << "a campaign measurement: set QUARVEL_ACCURACY_RUNS (10 or more)";
+    const int runs = RunsFromEnvironment(10);
+    ASSERT_GE(runs, 10);
+    struct Room
+    {
+        const char* name;
+        double gainDb;
+        double hz;
+        double octaves;
+    };
+    const Room rooms[] = {{"narrow peak", 8, 80, 0.25}, {"broad bell", 10, 125, 1}, {"low narrow mode", 10, 44, 0.1}};
+    const int candidates = 8;
+    for (const Room& room : rooms)
+    {
+        SCOPED_TRACE(room.name);
+        ASSERT_TRUE(SetCut("left", 0, 80, 1));
+        ASSERT_TRUE(SetBell("left", room.gainDb, room.hz, room.octaves));
+        std::vector<SMeasuredPower> powers(static_cast<size_t>(runs));
+        for (SMeasuredPower& power : powers)
+        {
+            std::vector<float> spectrum;
+            ASSERT_EQ(Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock, &power), 0);
+            ASSERT_GE(power.blocks.size(), 4u);
+        }
+
+        // The settings compared: the best of all runs pooled, against the next best ones.
+        SMeasuredPower pooled;
+        pooled.averaged.assign(powers[0].averaged.size(), 0.0);
+        for (const SMeasuredPower& power : powers)
+            for (size_t j = 0; j < pooled.averaged.size(); ++j)
+                pooled.averaged[j] += power.averaged[j] / runs;
+        const CSettingSuggester all(pooled);
+        std::vector<std::pair<float, SKnobSetting>> ranked;
+        for (int hz : CSettingSuggester::kMarkedFrequencies)
+            for (int q = 1; q <= CSettingSuggester::kPositions; ++q)
+                for (int depth = 1; depth <= CSettingSuggester::kPositions; ++depth)
+                    ranked.push_back({all.FlatnessDb({hz, q, depth}), {hz, q, depth}});
+        std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const SKnobSetting reference = ranked[0].second;
+
+        // Per run, each candidate's lag on the reference, and its jackknife uncertainty over blocks.
+        auto lag = [&reference](const SMeasuredPower& power, const SKnobSetting& s) {
+            const CSettingSuggester suggester(power);
+            return static_cast<double>(suggester.FlatnessDb(s) - suggester.FlatnessDb(reference));
+        };
+        Spread ratios;
+        for (int c = 1; c <= candidates; ++c)
+        {
+            const SKnobSetting& candidate = ranked[static_cast<size_t>(c)].second;
+            std::vector<double> lags;
+            double jackknifeSquares = 0.0;
+            for (const SMeasuredPower& power : powers)
+            {
+                lags.push_back(lag(power, candidate));
+                const size_t n = power.blocks.size();
+                std::vector<double> leftOut;
+                for (size_t b = 0; b < n; ++b)
+                {
+                    SMeasuredPower rest;
+                    rest.averaged.assign(power.averaged.size(), 0.0);
+                    for (size_t k = 0; k < n; ++k)
+                        for (size_t j = 0; k != b && j < rest.averaged.size(); ++j)
+                            rest.averaged[j] += power.blocks[k][j] / static_cast<double>(n - 1);
+                    leftOut.push_back(lag(rest, candidate));
+                }
+                double mean = 0.0;
+                for (double v : leftOut)
+                    mean += v / static_cast<double>(n);
+                double squares = 0.0;
+                for (double v : leftOut)
+                    squares += (v - mean) * (v - mean);
+                jackknifeSquares += (static_cast<double>(n) - 1.0) / static_cast<double>(n) * squares / runs;
+            }
+            double mean = 0.0;
+            for (double v : lags)
+                mean += v / runs;
+            double squares = 0.0;
+            for (double v : lags)
+                squares += (v - mean) * (v - mean);
+            const double spread = std::sqrt(squares / (runs - 1));
+            const double jackknife = std::sqrt(jackknifeSquares);
+            ratios.values.push_back(spread / jackknife);
+            std::printf("%s: %d Hz Q%d d%d against %d Hz Q%d d%d: lag %.3f dB, run-to-run spread %.3f dB, "
+                        "jackknife %.3f dB, ratio %.2f\n",
+                        room.name, candidate.frequencyHz, candidate.qPosition, candidate.depthPosition,
+                        reference.frequencyHz, reference.qPosition, reference.depthPosition, mean, spread, jackknife,
+                        spread / jackknife);
+        }
+        // Within a factor of two either way: beyond that the ties would be far too wide or too narrow.
+        EXPECT_GT(ratios.Median(), 0.5) << "the uncertainty is far larger than the real spread";
+        EXPECT_LT(ratios.Median(), 2.0) << "the uncertainty is far smaller than the real spread";
+    }
+}
