@@ -50,6 +50,12 @@ bool setKnobs (const SKnobSetting& s)
 class StepSixCheckAudio : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        if (env ("QUARVEL_RIG_DIR").empty())
+            QUARVEL_SKIP_OR_FAIL ("needs the loopback rig (scripts/run-tests.sh starts it)");
+    }
+
     void TearDown() override
     {
         // The screen's progress bars listen to the engine: they go first.
@@ -74,6 +80,28 @@ protected:
         return finished && screen.areResultsValid();
     }
 
+    /** Measures a room with a peak on the left speaker and starts the check on that measurement;
+        keeps the suggestion and the held curve. */
+    void measurePeakAndStartCheck()
+    {
+        ASSERT_TRUE (rig ("reset"));
+        ASSERT_TRUE (rig ("bell", "left 8 80 0.25"));
+        StepSix& screen = *screenHolder;
+        ASSERT_TRUE (measure()) << quarveltest::joined (logger.lines());
+        const auto& results = *QuarvelAudioEngine::getInstance()->getTestResults();
+        suggestion = SuggestionBanner::suggestionIn (results);
+        ASSERT_TRUE (suggestion.setting.IsCut()) << "the peak calls for a cut";
+        ASSERT_TRUE (results.power().IsComplete()) << "the worker hands on the power";
+        ASSERT_TRUE (screen.getCheckButton()->isVisible());
+        quarveltest::click (screen.getCheckButton());
+        ASSERT_TRUE (screen.isCheckPending());
+        heldCurve = screen.getGraphView()->getCurveData (GraphView::HeldCurve);
+    }
+
+    quarveltest::CollectingLogger logger;
+    SSuggestion suggestion;
+    juce::Array<float> heldCurve;
+
     std::unique_ptr<StepSix> screenHolder = std::make_unique<StepSix>();
 };
 } // namespace
@@ -82,20 +110,9 @@ protected:
 // check makes of it.
 TEST_F (StepSixCheckAudio, TheNextRealMeasurementIsCheckedAgainstTheHeldOne)
 {
-    if (env ("QUARVEL_RIG_DIR").empty())
-        QUARVEL_SKIP_OR_FAIL ("needs the loopback rig (scripts/run-tests.sh starts it)");
-    ASSERT_TRUE (rig ("reset"));
-    ASSERT_TRUE (rig ("bell", "left 8 80 0.25"));
-
-    quarveltest::CollectingLogger logger;
+    ASSERT_NO_FATAL_FAILURE (measurePeakAndStartCheck());
     StepSix& screen = *screenHolder;
-    ASSERT_TRUE (measure()) << quarveltest::joined (logger.lines());
-    const SKnobSetting s = SuggestionBanner::suggestionIn (*QuarvelAudioEngine::getInstance()->getTestResults()).setting;
-    ASSERT_TRUE (s.IsCut()) << "the peak calls for a cut";
-    ASSERT_TRUE (QuarvelAudioEngine::getInstance()->getTestResults()->power().IsComplete()) << "the worker hands on the power";
-    quarveltest::click (screen.getCheckButton());
-    ASSERT_TRUE (screen.isCheckPending());
-    const auto beforeCurve = screen.getGraphView()->getCurveData (GraphView::HeldCurve);
+    const SKnobSetting s = suggestion.setting;
 
     ASSERT_TRUE (setKnobs (s));
     ASSERT_TRUE (measure()) << quarveltest::joined (logger.lines());
@@ -109,31 +126,22 @@ TEST_F (StepSixCheckAudio, TheNextRealMeasurementIsCheckedAgainstTheHeldOne)
     EXPECT_TRUE (shown.startsWith ("The setting works: ") || shown.startsWith ("The setting is in, but ")
                  || shown.startsWith ("The change looks like ") || shown.startsWith ("Nothing changed since "))
         << shown;
-    EXPECT_EQ (screen.getGraphView()->getCurveData (GraphView::HeldCurve), beforeCurve);
+    EXPECT_EQ (screen.getGraphView()->getCurveData (GraphView::HeldCurve), heldCurve);
     EXPECT_TRUE (screen.getGraphView()->shouldDrawCurve (GraphView::CurrentCurve));
 }
 
 // What the check makes of each knob turn on the loop card. Disabled: on the rig it tells them apart
 // only in some runs (run it with --gtest_also_run_disabled_tests). Seen so far: the filter off
 // taken for a narrow cut far from the peak, a frequency mark away taken for the right mark with
-// another Q and depth, and the suggested setting judged off its prediction by 0.5 dB.
+// another Q and depth, and the suggested setting judged off its prediction by 0.5 dB. A mark away
+// moves the flatness of this room by about 0.3 dB, while one run's own spread of such differences
+// is 0.1-0.15 dB (LoopbackAudioTest's campaign of the uncertainty): two spreads apart, it cannot
+// be told apart every time from one measurement of each.
 TEST_F (StepSixCheckAudio, DISABLED_EachKnobTurnIsToldApartUntilTheSuggestedSettingWorks)
 {
-    if (env ("QUARVEL_RIG_DIR").empty())
-        QUARVEL_SKIP_OR_FAIL ("needs the loopback rig (scripts/run-tests.sh starts it)");
-    ASSERT_TRUE (rig ("reset"));
-    ASSERT_TRUE (rig ("bell", "left 8 80 0.25"));
-
-    quarveltest::CollectingLogger logger;
+    ASSERT_NO_FATAL_FAILURE (measurePeakAndStartCheck());
     StepSix& screen = *screenHolder;
-    ASSERT_TRUE (measure()) << quarveltest::joined (logger.lines());
-    const SSuggestion suggestion = SuggestionBanner::suggestionIn (*QuarvelAudioEngine::getInstance()->getTestResults());
     const SKnobSetting s = suggestion.setting;
-    ASSERT_TRUE (s.IsCut()) << "the peak calls for a cut";
-    ASSERT_TRUE (screen.getCheckButton()->isVisible());
-    quarveltest::click (screen.getCheckButton());
-    ASSERT_TRUE (screen.isCheckPending());
-    const auto beforeCurve = screen.getGraphView()->getCurveData (GraphView::HeldCurve);
 
     const juce::String speaker = "Setting check for the left speaker: ";
     const juce::String asSuggested = " (suggested " + Wording::settingInLog (s) + "); flatness ";
@@ -185,7 +193,7 @@ TEST_F (StepSixCheckAudio, DISABLED_EachKnobTurnIsToldApartUntilTheSuggestedSett
         {
             EXPECT_TRUE (quarveltest::screenshotIfAsked (screen, c.screenshot));
         }
-        EXPECT_EQ (screen.getGraphView()->getCurveData (GraphView::HeldCurve), beforeCurve) << "the first measurement stays held";
+        EXPECT_EQ (screen.getGraphView()->getCurveData (GraphView::HeldCurve), heldCurve) << "the first measurement stays held";
         EXPECT_TRUE (screen.getGraphView()->shouldDrawCurve (GraphView::CurrentCurve));
     }
     EXPECT_FALSE (screen.isCheckPending()) << "the setting works: the check is over";
