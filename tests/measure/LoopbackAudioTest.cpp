@@ -553,11 +553,10 @@ TEST_F(LoopbackAudioTest, TheSameRoomGivesTheSameSuggestion)
 
 // The suggestion treats candidates within their jackknife uncertainty as ties. That uncertainty
 // is only honest if it matches how far the same difference really moves from one measurement of
-// the same room to the next. Campaign only: the spread needs many runs.
-TEST_F(LoopbackAudioTest, UncertaintyOfTheSuggestionMatchesTheRunToRunSpread)
+// the same room to the next. A campaign of about three minutes, so not part of the suite: run it
+// with --gtest_also_run_disabled_tests (QUARVEL_ACCURACY_RUNS sets the runs per room).
+TEST_F(LoopbackAudioTest, DISABLED_UncertaintyOfTheSuggestionMatchesTheRunToRunSpread)
 {
-    if (std::getenv("QUARVEL_ACCURACY_RUNS") == nullptr)
-        GTEST_SKIP() << "a campaign measurement: set QUARVEL_ACCURACY_RUNS (10 or more)";
     const int runs = RunsFromEnvironment(10);
     ASSERT_GE(runs, 10);
     struct Room
