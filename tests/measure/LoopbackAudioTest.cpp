@@ -202,6 +202,16 @@ Peak BandPeak(const std::vector<float>& spectrum, double octaves = 0.0)
     return peak;
 }
 
+// Rooms a suggestion must hold for: a narrow peak, a broad bell and a low narrow mode.
+struct Room
+{
+    const char* name;
+    double gainDb;
+    double hz;
+    double octaves;
+};
+const Room kSuggestionRooms[] = {{"narrow peak", 8, 80, 0.25}, {"broad bell", 10, 125, 1}, {"low narrow mode", 10, 44, 0.1}};
+
 double OctavesBetween(double a, double b)
 {
     return std::fabs(std::log2(a / b));
@@ -483,20 +493,12 @@ TEST_F(LoopbackAudioTest, TheSameRoomGivesTheSameSuggestion)
     const TamselEqKnobMaps knobs;
     const int runs = RunsFromEnvironment(3);
     const bool everyRoom = std::getenv("QUARVEL_ACCURACY_RUNS") != nullptr;
-    struct Room
-    {
-        const char* name;
-        double gainDb;
-        double hz;
-        double octaves;
-    };
-    const Room rooms[] = {{"narrow peak", 8, 80, 0.25}, {"broad bell", 10, 125, 1}, {"low narrow mode", 10, 44, 0.1}};
     auto name = [](const SKnobSetting& s) {
         return s.IsCut() ? std::to_string(s.frequencyHz) + " Hz Q" + std::to_string(s.qPosition) + " d" +
                                std::to_string(s.depthPosition)
                          : std::string("no cut");
     };
-    for (const Room& room : rooms)
+    for (const Room& room : kSuggestionRooms)
     {
         if (!everyRoom && std::string(room.name) != "broad bell")
             continue;
@@ -559,16 +561,8 @@ TEST_F(LoopbackAudioTest, DISABLED_UncertaintyOfTheSuggestionMatchesTheRunToRunS
 {
     const int runs = RunsFromEnvironment(10);
     ASSERT_GE(runs, 10);
-    struct Room
-    {
-        const char* name;
-        double gainDb;
-        double hz;
-        double octaves;
-    };
-    const Room rooms[] = {{"narrow peak", 8, 80, 0.25}, {"broad bell", 10, 125, 1}, {"low narrow mode", 10, 44, 0.1}};
     const int candidates = 8;
-    for (const Room& room : rooms)
+    for (const Room& room : kSuggestionRooms)
     {
         SCOPED_TRACE(room.name);
         ASSERT_TRUE(SetCut("left", 0, 80, 1));
