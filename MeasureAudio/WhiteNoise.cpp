@@ -42,18 +42,17 @@ bool CWhiteNoiseGenerator::DecrementDuration(int samples)
     return true;
 }
 
+float RandomToSample(int value, int randMax)
+{
+    // Half of the range's size, not half its largest value: with 16383 for a 32767 range the
+    // largest value came out at 1.00006, beyond full scale.
+    const double half = static_cast<double>(randMax) / 2.0 + 0.5;
+    return static_cast<float>((static_cast<double>(value) - half) / half);
+}
+
 float CWhiteNoiseGenerator::GenerateWhiteNoise()
 {
-    // Midpoint and divisor centre rand()'s range on 0 and scale it to about [-1, 1].
-#if RAND_MAX == 32767
-    const float half = 16383.0f;
-#elif RAND_MAX == 2147483647
-    const float half = 1073741824.0f;
-#else
-    const float half = static_cast<float>(RAND_MAX / 2 + 1);
-#endif
-    const int r = std::rand();
-    return (static_cast<float>(r) - half) / half;
+    return RandomToSample(std::rand(), RAND_MAX);
 }
 
 bool CWhiteNoiseGenerator::Generate(float* buffer, int frames)

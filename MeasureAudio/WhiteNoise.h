@@ -32,3 +32,7 @@ private:
 
 // Samples for a duration, truncated toward zero and kept within the int range.
 int32_t DurationToSamples(int milliseconds, double sampleRate);
+
+// One of rand()'s values 0..randMax as a sample centred on 0 within [-1, 1]. randMax is passed in
+// so that every library's range can be checked on any one of them (Windows' is 32767).
+float RandomToSample(int value, int randMax);

@@ -5,8 +5,9 @@
 find_package(Threads REQUIRED)
 
 # --- PortAudio: pkg-config where it exists, a plain search otherwise (macOS/Windows builds).
+# Cross-compiling, pkg-config would answer with the host's library.
 find_package(PkgConfig QUIET)
-if(PKG_CONFIG_FOUND)
+if(PKG_CONFIG_FOUND AND NOT CMAKE_CROSSCOMPILING AND NOT PORTAUDIO_ROOT)
   pkg_check_modules(PORTAUDIO QUIET IMPORTED_TARGET portaudio-2.0)
 endif()
 if(TARGET PkgConfig::PORTAUDIO)
@@ -18,6 +19,10 @@ else()
   add_library(quarvel_portaudio INTERFACE)
   target_include_directories(quarvel_portaudio INTERFACE ${PORTAUDIO_INCLUDE_DIR})
   target_link_libraries(quarvel_portaudio INTERFACE ${PORTAUDIO_LIBRARY})
+  if(WIN32)
+    # A static PortAudio names none of the system libraries its host APIs use.
+    target_link_libraries(quarvel_portaudio INTERFACE winmm ole32 setupapi uuid)
+  endif()
   add_library(quarvel::portaudio ALIAS quarvel_portaudio)
 endif()
 
@@ -31,6 +36,14 @@ target_link_libraries(juce_modules
 if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
   # Debian builds JUCE against the system libpng/libjpeg; without these png_* symbols are missing.
   target_link_libraries(juce_modules PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+elseif(WIN32)
+  # Debian's JUCE carries no copy of zlib, libpng or libjpeg on any platform: the Windows build
+  # links static builds of them (scripts/build-windows.sh), so no DLL has to lie beside the program.
+  set(ZLIB_USE_STATIC_LIBS ON)
+  find_package(ZLIB REQUIRED)
+  find_package(PNG REQUIRED)
+  find_package(JPEG REQUIRED)
+  target_link_libraries(juce_modules PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 endif()
 target_compile_definitions(juce_modules PUBLIC
   JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0        # no gtk/webkit/curl: the program needs neither

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program, the tests and the headless rig need.
-# Usage: scripts/install-deps.sh [build|test]   (default: test, which is a superset)
-#   build: what the program alone needs (configured with -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF)
-#   test:  that, plus the test and benchmark libraries, the headless rig, the screenshot tools and
-#          clang with its libFuzzer runtime
+# Usage: scripts/install-deps.sh [build|test|windows]   (default: test, a superset of build)
+#   build:   what the program alone needs (configured with -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF)
+#   test:    that, plus the test and benchmark libraries, the headless rig, the screenshot tools and
+#            clang with its libFuzzer runtime
+#   windows: what scripts/build-windows.sh needs besides build: mingw-w64, wine, and the tools that
+#            fetch and unpack Debian's source packages of the libraries Debian ships no mingw build of
 set -euo pipefail
 
 mode="${1:-test}"
 case $mode in
-  build|test) ;;
-  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+  build|test|windows) ;;
+  *) echo "usage: $0 [build|test|windows]" >&2; exit 2 ;;
 esac
 
 build_pkgs=(
@@ -25,8 +27,15 @@ test_pkgs=(
   clang libclang-rt-14-dev
 )
 
+# posix threads: the win32 thread model of mingw-w64 has no std::thread.
+windows_pkgs=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+  wine wine64 googletest dpkg-dev autoconf automake libtool make
+)
+
 pkgs=("${build_pkgs[@]}")
 [ "$mode" = "test" ] && pkgs+=("${test_pkgs[@]}")
+[ "$mode" = "windows" ] && pkgs+=("${windows_pkgs[@]}")
 
 missing=()
 for p in "${pkgs[@]}"; do

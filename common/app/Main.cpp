@@ -23,7 +23,12 @@ int main(int argc, char* argv[])
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* {
         return new TamselSpeakerApp(pictures.get());
     };
+#if JUCE_WINDOWS
+    // A Windows window program has no console arguments for JUCE: it reads its own command line.
+    const int result = juce::JUCEApplicationBase::main();
+#else
     const int result = juce::JUCEApplicationBase::main(argc, (const char**) argv);
+#endif
     pictures.reset();
     return result;
 }

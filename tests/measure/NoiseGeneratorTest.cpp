@@ -1,4 +1,5 @@
 #include "NoiseGenerator.h"
+#include "WhiteNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,20 @@ TEST(WhiteNoise, StaysWithinPlusMinusOneAndCentred)
     EXPECT_LT(low, -0.99f);
     EXPECT_GT(high, 0.99f);
     EXPECT_NEAR(sum / static_cast<double>(buffer.size()), 0.0, 0.01);
+}
+
+// Every C library's rand() range maps onto full scale and no further: Windows' is 0..32767,
+// glibc's 0..2147483647.
+TEST(WhiteNoise, EveryRandomRangeStaysWithinFullScale)
+{
+    for (int randMax : {32767, 2147483647})
+    {
+        SCOPED_TRACE(randMax);
+        EXPECT_EQ(RandomToSample(0, randMax), -1.0f);
+        EXPECT_LE(RandomToSample(randMax, randMax), 1.0f);
+        EXPECT_GT(RandomToSample(randMax, randMax), 0.9999f);
+        EXPECT_NEAR(RandomToSample(randMax / 2, randMax), 0.0f, 1e-4f);
+    }
 }
 
 TEST(NoiseGenerator, GeneratorsSeededInTheSameSecondPlayTheSameNoise)
