@@ -41,7 +41,14 @@ fetch_sources() {
   apt_opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
             -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
   apt-get "${apt_opts[@]}" -qq update
-  (cd "$sources" && apt-get "${apt_opts[@]}" -qq source "$@" >/dev/null)
+  # The newest source first; where a mirror lacks it (seen: security updates' sources), the
+  # release's own.
+  local codename pkg
+  codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  for pkg in "$@"; do
+    (cd "$sources" && { apt-get "${apt_opts[@]}" -qq source "$pkg" >/dev/null 2>&1 ||
+                        apt-get "${apt_opts[@]}" -qq source "$pkg/$codename" >/dev/null; })
+  done
 }
 
 needed=()
@@ -80,13 +87,26 @@ if [ ! -e "$prefix/.libjpeg" ]; then
   cmake_lib libjpeg "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
   # JUCE reads libjpeg's internals (it defines JPEG_INTERNALS); Debian's own package installs it too.
   cp "$src/jpegint.h" "$prefix/include/"
+  # JUCE includes jpeglib.h inside a namespace of its own, after <windows.h>, and then names
+  # jpeglibNamespace::boolean. jconfig.h leaves the typedef out when <windows.h> came first, so
+  # the installed copy keeps it always: the same type as Windows' own boolean.
+  sed -i 's|^#ifndef __RPCNDR_H__ .*|#if 1 /* always, see scripts/build-windows.sh */|' "$prefix/include/jconfig.h"
   touch "$prefix/.libjpeg"
 fi
 
 if [ ! -e "$prefix/.portaudio" ]; then
   echo "== PortAudio"
-  cmake_lib portaudio "$(srcdir portaudio19)" -DPA_BUILD_SHARED=OFF -DPA_BUILD_STATIC=ON \
-    -DPA_USE_WMME=ON -DPA_USE_DS=ON -DPA_USE_WASAPI=ON -DPA_USE_WDMKS=ON -DPA_USE_ASIO=OFF
+  # Its autotools build, not its CMake one: 19.6.0's CMake offers DirectSound only with a DirectX
+  # SDK and turns WASAPI off outside MSVC, while autotools builds DirectSound against mingw's own
+  # headers. WASAPI does not compile against today's mingw-w64 headers in either (unknown
+  # AVRT_PRIORITY, IAudioClient, ...); ASIO needs a vendor SDK. So: MME, DirectSound and WDM-KS.
+  rm -rf "$build/deps/portaudio"
+  mkdir -p "$build/deps"
+  cp -a "$(srcdir portaudio19)" "$build/deps/portaudio"
+  (cd "$build/deps/portaudio" &&
+   CC="ccache $triple-gcc-posix" ./configure --host=$triple --with-winapi=wmme,directx,wdmks \
+     --with-dxdir=/usr/$triple --enable-static --disable-shared --prefix="$prefix" >/dev/null &&
+   make -j "$jobs" >/dev/null && make install >/dev/null)
   touch "$prefix/.portaudio"
 fi
 
@@ -103,4 +123,4 @@ cmake -S "$root" -B "$build/app" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPORTAUDIO_ROOT="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
   -DQUARVEL_BUILD_TESTS="${QUARVEL_BUILD_TESTS:-OFF}" -DQUARVEL_BUILD_BENCH=OFF
 cmake --build "$build/app" -j "$jobs"
-echo "== Built $build/app/common/TamselSpeakers.exe"
+echo "== Built $build/app/TamselSpeakers.exe"
