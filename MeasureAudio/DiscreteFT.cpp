@@ -4,11 +4,49 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfenv>
 #include <cmath>
 #include <exception>
 #include <new>
 #include <thread>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+ #include <xmmintrin.h>
+ #define DFT_HAVE_MXCSR 1
+#endif
+
+namespace
+{
+// The calling thread's floating-point modes: rounding, and on x86 flush-to-zero and
+// denormals-are-zero too. A new thread starts with the platform's defaults (Windows does not
+// hand on its creator's modes, as Linux does), so helpers take these on before they work.
+class CFloatModes
+{
+public:
+    CFloatModes()
+    {
+        std::fegetenv(&m_env);
+#if DFT_HAVE_MXCSR
+        m_csr = _mm_getcsr();
+#endif
+    }
+
+    void Apply() const
+    {
+        std::fesetenv(&m_env);
+#if DFT_HAVE_MXCSR
+        _mm_setcsr(m_csr);
+#endif
+    }
+
+private:
+    std::fenv_t m_env;
+#if DFT_HAVE_MXCSR
+    unsigned m_csr = 0;
+#endif
+};
+} // namespace
 
 CDiscreteFT::CDiscreteFT()
     : m_count(0), m_sampleRate(0), m_dump(false), m_real(nullptr), m_imaginary(nullptr),
@@ -114,11 +152,15 @@ bool CDiscreteFT::Transform(const float* samples)
     // Without a thread (or the memory to track one) the threads already running, or this one
     // alone, take the remaining chunks.
     std::vector<std::thread> helpers;
+    const CFloatModes callers;
     try
     {
         helpers.reserve(static_cast<std::size_t>(workers - 1));
         for (int w = 1; w < workers; ++w)
-            helpers.emplace_back(work);
+            helpers.emplace_back([&callers, &work] {
+                callers.Apply();
+                work();
+            });
     }
     catch (const std::exception&)
     {

@@ -21,8 +21,15 @@ function(quarvel_add_gtest name)
   if("audio" IN_LIST T_LABELS OR "gui" IN_LIST T_LABELS)
     set(lock RESOURCE_LOCK rig)
   endif()
+  # Under an emulator (wine) the cases are listed when the tests run, in the test run's
+  # environment (its wine prefix), not while building.
+  set(discovery_mode POST_BUILD)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(discovery_mode PRE_TEST)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE ${discovery_mode}
     PROPERTIES TIMEOUT ${T_TIMEOUT})
   # A list (two labels) does not survive gtest_discover_tests' PROPERTIES: it is split into words
   # and the second label eats the lock. Set labels and lock once the cases are known instead.
