@@ -29,7 +29,6 @@ struct Stream
     bool go = false;
     bool done = false;
     long nextSample = 0;
-    std::atomic<long> callbacksRun{0};
 };
 
 Config s_config;
@@ -65,7 +64,6 @@ bool RunOneCallback(Stream& stream)
 
     const int answer = stream.callback(stream.hasInput ? in.data() : nullptr, out.data(), frames, nullptr, 0,
                                        stream.userData);
-    stream.callbacksRun.fetch_add(1);
     {
         std::lock_guard<std::mutex> lock(s_recordMutex);
         ++s_record.callbacks;
@@ -317,11 +315,15 @@ void Pa_Sleep(long msec)
         // The callback keeps its own clock, but a pass lasts until at least one buffer has come
         // (or msec of real time): the driver bounds its passes by msec each, and a callback thread
         // that a loaded machine or a sanitizer schedules rarely must not run that bound out.
-        const long seen = stream->callbacksRun.load();
+        const auto callbacks = [] {
+            std::lock_guard<std::mutex> lock(s_recordMutex);
+            return s_record.callbacks;
+        };
+        const int seen = callbacks();
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(msec);
         do
             std::this_thread::sleep_for(std::chrono::microseconds(20));
-        while (stream->active.load() && stream->callbacksRun.load() == seen && std::chrono::steady_clock::now() < until);
+        while (stream->active.load() && callbacks() == seen && std::chrono::steady_clock::now() < until);
         return;
     }
     std::unique_lock<std::mutex> lock(stream->mutex);
