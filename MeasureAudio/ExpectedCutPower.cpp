@@ -156,6 +156,11 @@ const double* CExpectedCutPower::TableRow(int row)
     return Table().rows.data() + static_cast<size_t>(row) * kTableLines;
 }
 
+void CExpectedCutPower::Prepare()
+{
+    Table();
+}
+
 int CExpectedCutPower::RowOf(int frequencyHz, int qPosition, int depthPosition)
 {
     if (qPosition < 1 || qPosition > 6 || depthPosition < 1 || depthPosition > 6)

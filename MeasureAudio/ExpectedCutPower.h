@@ -22,9 +22,11 @@ public:
     static std::vector<double> AmplitudeRatios(double centreHz, int qPosition, int depthPosition, int count);
 
     // The ratios of every marked setting for lines 0 .. kTableLines-1, built on first use (about
-    // a tenth of a second) and kept: row (f * 6 + q - 1) * 6 + depth - 1 for the f-th marked
+    // a fifth of a second) and kept: row (f * 6 + q - 1) * 6 + depth - 1 for the f-th marked
     // frequency of TamselEqKnobMaps, kTableLines values each.
     static const double* TableRow(int row);
+    // Builds the table now if it is not built yet, so that its first use later costs nothing.
+    static void Prepare();
     static constexpr int kRows = 32 * 6 * 6;
     // The row of a marked setting, or -1 for any other.
     static int RowOf(int frequencyHz, int qPosition, int depthPosition);

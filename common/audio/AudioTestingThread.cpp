@@ -1,14 +1,17 @@
 #include "audio/AudioTestingThread.h"
 
 #include "audio/AudioWorkerProcess.h"
+#include "audio/Deadline.h"
 #include "audio/FaultSwitch.h"
 #include "MeasureAudio.h"
+#include "ExpectedCutPower.h"
 #include "SettingSuggester.h"
 #include "look/Wording.h"
 
 namespace
 {
 constexpr size_t kSpectrumSize = SMeasurementGrid::kTransformSize;
+constexpr std::int64_t kStartPauseMs = 100;
 } // namespace
 
 AudioTestingThread::AudioTestingThread(SpeakerSetting& resultsToFill, QuarvelAudioEngine::Speaker speakerToMeasure)
@@ -70,7 +73,13 @@ void AudioTestingThread::run()
             break;
     }
 
-    juce::Thread::sleep(100);
+    // The suggestion needs the table of expected cuts, which takes a fifth of a second to build
+    // the first time: it is built before the noise starts, so the answer follows the measurement
+    // at once. The pause lets the screen show that the measurement has begun.
+    const Deadline pause(kStartPauseMs);
+    CExpectedCutPower::Prepare();
+    if (! pause.passed())
+        juce::Thread::sleep(static_cast<int>(kStartPauseMs - pause.elapsedMs()));
 
     // The driver runs in a process of its own (see AudioWorkerProcess): a sound system that
     // hangs or crashes costs this run, never the program.
