@@ -4,10 +4,13 @@
 # Then scripts/run-app.sh builds the program alone and starts it on that screen, the suite runs
 # again under AddressSanitizer + UndefinedBehaviorSanitizer, and the tests of the audio threads
 # under ThreadSanitizer, and the parsers of outside input are fuzzed for a short while (clang's
-# libFuzzer, tests/fuzz). Each stage prints how long it took. The sanitizer and fuzz builds need
-# no rig: they compile at idle priority while the suites run (see "Builds beside the tests").
+# libFuzzer, tests/fuzz). Last, the Windows build (scripts/build-windows.sh) runs its tests under
+# wine on the same screen and shows its first screen (scripts/wine-env.sh, tests/e2e).
+# Each stage prints how long it took. The sanitizer, fuzz and Windows builds need no rig: they
+# compile at idle priority while the suites run (see "Builds beside the tests").
 # Usage: scripts/run-tests.sh     (BUILD_DIR=... moves the build folders; SANITIZERS=0 skips those runs;
-#                                  FUZZ_SECONDS=n fuzzes each target n s instead of 30, FUZZ_SECONDS=0 not at all)
+#                                  FUZZ_SECONDS=n fuzzes each target n s instead of 30, FUZZ_SECONDS=0 not at all;
+#                                  WINDOWS=0 leaves the Windows build out)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,8 +32,11 @@ stage() {   # stage NAME: ends the previous stage's timing and starts the next
 }
 trap 'stage ""' EXIT   # a stage that stops the run still reports its time
 
+windows="${WINDOWS:-1}"
+
 stage "Packages"
 "$root/scripts/install-deps.sh" test
+[ "$windows" = "0" ] || "$root/scripts/install-deps.sh" windows
 
 # Relative paths in ccache's keys let the build folders, and any clone of the project, share
 # the cache. With debug information ccache also keys on the compiling folder unless told not to;
@@ -125,6 +131,15 @@ set -m   # the builds get a process group of their own, so that an interrupted r
   if [ "$fuzz_seconds" != "0" ]; then
     build_beside "$build-fuzz" "" -DQUARVEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   fi
+  # Last, as its stage comes last: the libraries from Debian's sources, the program and the tests
+  # that run under wine.
+  if [ "$windows" != "0" ]; then
+    t0=$SECONDS rc=0
+    rm -f "$build-win.done"
+    BUILD_DIR="$build-win" QUARVEL_BUILD_TESTS=ON JOBS="$jobs" idle "$root/scripts/build-windows.sh" \
+      >"$build-win.log" 2>&1 || rc=$?
+    echo "$rc $((SECONDS - t0))" >"$build-win.done"
+  fi
 ) &
 beside_pid=$!
 set +m
@@ -160,6 +175,22 @@ if [ "$fuzz_seconds" != "0" ]; then
   stage "Fuzzing"
   if wait_for_build "$build-fuzz" "Fuzz build"; then
     JOBS="$jobs" "$root/tests/fuzz/run.sh" "$build-fuzz" "$fuzz_seconds" || status=1
+  else
+    status=1
+  fi
+fi
+
+if [ "$windows" != "0" ]; then
+  stage "Windows build under wine"
+  if wait_for_build "$build-win" "Windows build (mingw-w64)"; then
+    (
+      # shellcheck disable=SC1091
+      source "$root/scripts/wine-env.sh" "$build-win"
+      trap wine_env_stop EXIT
+      export HOME="$WINE_HOME"
+      run_ctest "$build-win/app" --timeout 300 &&
+        "$root/tests/e2e/windows_program.sh" "$build-win/app/TamselSpeakers.exe" "$root/scripts" "$build-win/e2e"
+    ) || status=1
   else
     status=1
   fi

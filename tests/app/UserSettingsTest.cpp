@@ -58,6 +58,17 @@ protected:
 };
 } // namespace
 
+#if JUCE_WINDOWS
+// Where the program keeps the file there: "VESSIK Quarvel\VESSIK Quarvel.settings" in the user's
+// roaming application data, the folder %APPDATA% names.
+TEST_F(UserSettingsTest, DefaultFileLivesInTheRoamingApplicationData)
+{
+    const auto appData = juce::SystemStats::getEnvironmentVariable("APPDATA", {});
+    ASSERT_TRUE(juce::File::isAbsolutePath(appData)) << appData;
+    EXPECT_EQ(UserSettings::defaultOptions().getDefaultFile(),
+              juce::File(appData).getChildFile("VESSIK Quarvel").getChildFile("VESSIK Quarvel.settings"));
+}
+#else
 // Where the program keeps the file: "VESSIK Quarvel/VESSIK Quarvel.settings" in the user's
 // configuration folder, $XDG_CONFIG_HOME when it is set, else ~/.config.
 TEST_F(UserSettingsTest, DefaultFileLivesInTheConfigurationFolder)
@@ -73,6 +84,7 @@ TEST_F(UserSettingsTest, DefaultFileLivesInTheConfigurationFolder)
     EXPECT_EQ(withXdg, folder.getChildFile("VESSIK Quarvel").getChildFile("VESSIK Quarvel.settings"));
     EXPECT_EQ(withoutXdg, juce::File("~/.config/VESSIK Quarvel/VESSIK Quarvel.settings"));
 }
+#endif
 
 // A chosen route comes back as it was, next to whatever else the file keeps; choosing the
 // defaults again removes it. Nothing there: the defaults.
