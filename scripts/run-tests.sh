@@ -189,7 +189,7 @@ if [ "$windows" != "0" ]; then
       trap wine_env_stop EXIT
       export HOME="$WINE_HOME"
       run_ctest "$build-win/app" --timeout 300 &&
-        "$root/tests/e2e/windows_program.sh" "$build-win/app/TamselSpeakers.exe" "$root/scripts" "$build-win/e2e"
+        "$root/tests/e2e/wizard_walk.sh" "$build-win/app/TamselSpeakers.exe" "$root/scripts" "$build-win/e2e/wizard_walk"
     ) || status=1
   else
     status=1

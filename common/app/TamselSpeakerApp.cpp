@@ -5,6 +5,7 @@
 #include "look/PicturePreloader.h"
 #include "audio/QuarvelAudioEngine.h"
 #include "look/QuarvelSkin.h"
+#include "look/RepaintPump.h"
 #include "app/QuarvelStateMachine.h"
 #include "app/TamselMainWindow.h"
 #include "app/UserSettings.h"
@@ -57,6 +58,10 @@ void TamselSpeakerApp::initialise(const juce::String& /*commandLine*/)
     stateMachine = std::make_unique<QuarvelStateMachine>(pictures);
     stateMachine->setUserSettings(settings.get());
     mainWindow->showStateMachine(stateMachine.get());
+   #if JUCE_WINDOWS
+    // Only the Windows windows wait on the display for their blanks (see RepaintPump).
+    repaintPump = std::make_unique<RepaintPump>(*mainWindow);
+   #endif
 
     juce::Logger::writeToLog("finished initialise()...");
 }
@@ -75,6 +80,7 @@ void TamselSpeakerApp::shutdown()
         logger.reset();
     }
 
+    repaintPump.reset();
     mainWindow.reset();
     stateMachine.reset();
     settings.reset();

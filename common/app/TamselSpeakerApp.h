@@ -10,6 +10,7 @@ class QuarvelStateMachine;
 class QuarvelSkin;
 class PicturePreloader;
 class UserSettings;
+class RepaintPump;
 
 class TamselSpeakerApp : public juce::JUCEApplication
 {
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<TamselMainWindow> mainWindow;
     std::unique_ptr<QuarvelStateMachine> stateMachine;
     std::unique_ptr<QuarvelSkin> skin;
+    std::unique_ptr<RepaintPump> repaintPump;
 
     JUCE_DECLARE_NON_COPYABLE(TamselSpeakerApp)
 };

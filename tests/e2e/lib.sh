@@ -101,6 +101,15 @@ ensure_display() {
 # per-user config from XDG_CONFIG_HOME: keep ALSA's jack plugin from grabbing the device.
 prepare_home() {   # prepare_home DIR -> LOG_FILE
   local dir=$1 rigconf=${XDG_CONFIG_HOME:-}
+  if is_windows_program; then
+    # Windows keeps the log in the user's roaming application data, inside the wine prefix.
+    local appdata
+    appdata=$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Roaming)
+    [ -d "$appdata" ] || fail "no roaming application data in the wine prefix $WINEPREFIX"
+    rm -rf "$appdata/VESSIK Quarvel"
+    LOG_FILE="$appdata/VESSIK Quarvel/VESSIK Quarvel.txt"
+    return
+  fi
   rm -rf "$dir"
   mkdir -p "$dir/.config/alsa"
   if [ -n "$rigconf" ] && [ -f "$rigconf/alsa/asoundrc" ]; then
@@ -111,9 +120,15 @@ prepare_home() {   # prepare_home DIR -> LOG_FILE
   LOG_FILE="$dir/.config/VESSIK Quarvel/VESSIK Quarvel.txt"
 }
 
+# The Windows build (a PROGRAM ending in .exe) runs under wine, in the prefix that
+# scripts/wine-env.sh sets up.
+is_windows_program() { [[ "$PROGRAM" == *.exe ]]; }
+
 # The program runs once per machine: JUCE holds a lock file in /var/tmp (or /tmp) while a copy
-# runs. Wait (bounded) until no other copy, e.g. one a developer is using, holds it.
+# runs. Wait (bounded) until no other copy, e.g. one a developer is using, holds it. (Windows
+# keeps a named lock instead, which wine keeps within its own server.)
 lock_is_free() {
+  is_windows_program && return 0
   local dir=/var/tmp
   [ -d "$dir" ] || dir=/tmp
   "$PYTHON" - "$dir/juceAppLock_VESSIK Quarvel" <<'PY'
@@ -146,7 +161,11 @@ wait_for_no_other_copy() {
 start_program() {
   [ "${3:-}" = second ] || wait_for_no_other_copy
   APP_HOME=$1 APP_OUT=$2 APP_SECOND=${3:-}
-  HOME="$1" XDG_CONFIG_HOME="$1/.config" timeout -s KILL 240 "$PROGRAM" >"$2" 2>&1 &
+  if is_windows_program; then
+    HOME="$WINE_HOME" timeout -s KILL 240 "$WINE64" "$PROGRAM" >"$2" 2>&1 &
+  else
+    HOME="$1" XDG_CONFIG_HOME="$1/.config" timeout -s KILL 240 "$PROGRAM" >"$2" 2>&1 &
+  fi
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
 }
@@ -298,7 +317,13 @@ e2e_init() {
   PROGRAM=$1
   RESOURCES="$(cd "$2/.." && pwd)/resources"
   WORK=$3
-  [ -x "$PROGRAM" ] || fail "no program at $PROGRAM"
+  if is_windows_program; then
+    [ -f "$PROGRAM" ] || fail "no program at $PROGRAM"
+    [ -n "${WINEPREFIX:-}" ] && [ -n "${WINE_HOME:-}" ] && [ -x "${WINE64:-}" ] \
+      || fail "a Windows program runs under wine: source scripts/wine-env.sh first"
+  else
+    [ -x "$PROGRAM" ] || fail "no program at $PROGRAM"
+  fi
   [ -d "$RESOURCES" ] || fail "no resources folder next to $2"
   rm -rf "$WORK"
   mkdir -p "$WORK"

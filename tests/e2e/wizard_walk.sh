@@ -2,6 +2,7 @@
 # Starts the real program, walks Next through all seven screens and Back to the first with mouse
 # clicks, checks the title and what each screen shows, then quits with Finish and reads the log.
 #   wizard_walk.sh PROGRAM SCRIPTS_DIR WORK_DIR
+# PROGRAM may be the Windows build (TamselSpeakers.exe): it then runs under wine (lib.sh).
 set -uo pipefail
 E2E_NAME=wizard_walk
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
