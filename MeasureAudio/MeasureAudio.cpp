@@ -21,6 +21,10 @@ const float kBandHighHz = SMeasurementGrid::kReferenceHighHz;
 // A stream that has not ended this long after its noise should have is given up.
 const int kPollMs = 100;
 const int kWaitMarginMs = 20000;
+// Once the callback has ended the stream, all that is left is playing out what the host holds.
+// A host that still calls the stream active this long after (seen: MME under wine) is stopped:
+// every buffer of the recording has arrived by then.
+const int kPlayOutMs = 2000;
 
 // Set for good once a stream was lost (see CMeasureAudio::StreamLost).
 std::atomic<bool> s_libraryLost{false};
@@ -617,6 +621,7 @@ int CMeasureAudio::WaitForStream()
     const auto transformBudget = std::chrono::milliseconds(500LL * size / static_cast<long long>(m_rate));
     bool transformWhilePlaying = true;
     int passes = 0;
+    int playOutPasses = 0;
     PaError active = 0;
     while ((active = Pa_IsStreamActive(m_stream)) == 1)
     {
@@ -624,6 +629,15 @@ int CMeasureAudio::WaitForStream()
         // active for ever.
         if (++passes > maxPasses)
             return LoseStream();
+        // Not on JACK: there a stream that outlives its end means a server in trouble, and
+        // stopping it could hang (see LoseStream); the bound above deals with it.
+        if (!m_hostIsJack && m_callbackData.completed.load() && ++playOutPasses > kPlayOutMs / kPollMs)
+        {
+            std::printf("\nThe host kept the ended stream active; stopping it.");
+            std::fflush(stdout);
+            active = Pa_AbortStream(m_stream) == paNoError ? 0 : -1;
+            break;
+        }
         if (m_metering)
             ReportLevels();
         if (m_callbackData.playOnly && m_playCheck && !m_callbackData.finish.load()

@@ -710,6 +710,52 @@ TEST_F(DriverTest, LostStreamOnAnotherHostIsShutDownAsAfterAnyFailure)
     }
 }
 
+// A host that still calls a stream active after the callback has ended it (MME under wine never
+// reports the end) has delivered everything: two seconds later the driver stops the stream, and
+// the measurement and the noise run succeed instead of waiting out the bound and failing. On
+// JACK such a stream means a server in trouble, which only the bound may end.
+TEST_F(DriverTest, StreamTheHostKeepsActiveAfterItsEndIsStoppedOnceItHasPlayedOut)
+{
+    struct Case
+    {
+        PaHostApiTypeId host;
+        bool playOnly;
+        int code;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {paMME, false, 0, true},
+        {paMME, true, 0, true},
+        {paJACK, false, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        CMeasureAudio::ForgetLostLibrary();
+        fakepa::Config config;
+        config.hostApiType = c.host;
+        config.activeAfterEnd = true;
+        fakepa::Reset(config);
+        Params p;
+        p.playOnly = c.playOnly;
+        p.durationMs = c.playOnly ? 2500 : 5000;
+        const std::string what = std::string(c.host == paJACK ? "JACK" : "MME") + (c.playOnly ? " noise run" : " measurement");
+        const RunResult run = Measure(p);
+
+        EXPECT_EQ(run.code, c.code) << what;
+        EXPECT_EQ(run.CallerUntouched(), c.code != 0 || c.playOnly) << what;
+        const fakepa::Record& r = fakepa::Recorded();
+        const bool aborted = std::find(r.calls.begin(), r.calls.end(), "Pa_AbortStream") != r.calls.end();
+        EXPECT_EQ(aborted, c.stopped) << what;
+        // One pass per buffer, then 2 s of play-out at 100 ms a pass; the bound is 20 s more.
+        const int playOut = r.callbacks + 2000 / 100 + 1;
+        if (c.stopped)
+            EXPECT_LE(r.sleeps, playOut) << what;
+        else
+            EXPECT_EQ(r.sleeps, p.durationMs / 100 + 200) << what;
+    }
+    CMeasureAudio::ForgetLostLibrary();
+}
+
 // A noise run with a level sink meters the microphone as it plays: short buffers, every frame
 // heard once, and each buffer's level handed over by the waiting thread, one poll later.
 TEST_F(DriverTest, MeteredNoiseRunReportsTheInputLevelAsItPlays)

@@ -23,6 +23,7 @@ struct Stream
     std::thread thread;
     std::atomic<bool> active{false};
     std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};   // no more callbacks come
     // Handshake between Pa_Sleep and the callback thread.
     std::mutex mutex;
     std::condition_variable wake;
@@ -73,7 +74,9 @@ bool RunOneCallback(Stream& stream)
     }
     if (answer != paContinue || s_record.callbacks == s_config.cutOffAfterCallbacks)
     {
-        stream.active.store(false);
+        stream.ended.store(true);
+        if (answer == paContinue || !s_config.activeAfterEnd)
+            stream.active.store(false);
         return false;
     }
     return true;
@@ -308,7 +311,7 @@ void Pa_Sleep(long msec)
         stalled = s_config.stallAfterCallbacks >= 0 && s_record.callbacks >= s_config.stallAfterCallbacks;
     }
     Stream* stream = s_stream;
-    if (stream == nullptr || !stream->active.load() || stalled)
+    if (stream == nullptr || !stream->active.load() || stream->ended.load() || stalled)
         return;
     if (s_config.freeRunning)
     {
@@ -331,6 +334,15 @@ void Pa_Sleep(long msec)
     stream->go = true;
     stream->wake.notify_all();
     stream->wake.wait(lock, [stream] { return stream->done; });
+}
+
+PaError Pa_AbortStream(PaStream* stream)
+{
+    Note("Pa_AbortStream");
+    if (stream != s_stream || s_stream == nullptr)
+        return paBadStreamPtr;
+    s_stream->active.store(false);
+    return paNoError;
 }
 
 PaError Pa_CloseStream(PaStream* stream)

@@ -32,6 +32,7 @@ struct Config
     int activeErrorAtPoll = -1;            // Pa_IsStreamActive answers paInternalError at this poll (0 = first)
     int cutOffAfterCallbacks = -1;         // after this many callbacks the stream ends without the callback ending it
     int stallAfterCallbacks = -1;          // after this many callbacks none come any more, the stream stays active
+    bool activeAfterEnd = false;           // a stream the callback ended stays active until Pa_AbortStream
     unsigned long framesPerCallback = 0;   // 0: the frames per buffer the stream was opened with
     std::function<float(long)> input;      // microphone sample by index since the start; empty: DefaultInput
     int inputChannels = 1;                 // of the input device; channel c (from 0) records (c + 1) * input
