@@ -1,7 +1,6 @@
 // JUCE draws a window's pending changes when the display reports a vertical blank. On Windows it
-// hears of those through DXGI, which cannot wait for them on some displays (remote and virtual
-// ones; wine has no such wait at all): there the first picture of a window is the last, and
-// buttons, screens and curves seem dead. The pump watches one window's blanks and, while none
+// waits for those through DXGI; where that wait fails (wine does not implement it), the first
+// picture of a window is its last, and buttons, screens and curves seem dead. The pump watches one window's blanks and, while none
 // has come for a while, draws the pending changes of every window itself.
 #pragma once
 
