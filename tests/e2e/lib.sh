@@ -122,7 +122,7 @@ prepare_home() {   # prepare_home DIR -> LOG_FILE
 
 # The Windows build (a PROGRAM ending in .exe) runs under wine, in the prefix that
 # scripts/wine-env.sh sets up.
-is_windows_program() { [[ "$PROGRAM" == *.exe ]]; }
+is_windows_program() { [[ "${PROGRAM:-}" == *.exe ]]; }
 
 # The program runs once per machine: JUCE holds a lock file in /var/tmp (or /tmp) while a copy
 # runs. Wait (bounded) until no other copy, e.g. one a developer is using, holds it. (Windows
