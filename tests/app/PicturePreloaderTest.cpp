@@ -36,6 +36,43 @@ bool samePixels(const juce::Image& a, const juce::Image& b)
             return false;
     return true;
 }
+
+// The preloader never waits for its thread, and nothing else orders that thread's end before the
+// process exits: a test that ends first leaves it touching statics that exit destroys (JUCE's
+// string pool, the image cache), which the sanitizers report. A token kept in the thread's start
+// hook says, once destroyed with what the thread shared, that the thread is done with them.
+class ThreadEnd
+{
+public:
+    PicturePreloader::StartHook hook(PicturePreloader::StartHook inner = {})
+    {
+        auto token = std::make_shared<Token>(ended);
+        return [token, inner](const char* className) {
+            if (inner)
+                inner(className);
+        };
+    }
+
+    /** True once the thread has let go of everything it shared (waits at most 120 s). */
+    bool waited() const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (! ended->load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return ended->load(std::memory_order_acquire);
+    }
+
+private:
+    struct Token
+    {
+        explicit Token(std::shared_ptr<std::atomic<bool>> flag) : ended(std::move(flag)) {}
+        ~Token() { ended->store(true, std::memory_order_release); }
+        Token(const Token&) = delete;
+        Token& operator=(const Token&) = delete;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+};
 } // namespace
 
 TEST(PicturePreloader, HandsItsClassesDecodedPicturesToTheCacheAndKeepsThemThere)
@@ -43,7 +80,10 @@ TEST(PicturePreloader, HandsItsClassesDecodedPicturesToTheCacheAndKeepsThemThere
     juce::ImageCache::releaseUnusedImages();
     ASSERT_FALSE(cached(QuarvelSplashScreen::splash_png).isValid()) << "another test left the picture in the cache";
 
-    PicturePreloader preloader({ "QuarvelSplashScreen" }, { "StepFour" });
+    ThreadEnd threadEnd;
+    auto owned = std::make_unique<PicturePreloader>(juce::StringArray { "QuarvelSplashScreen" },
+                                                    juce::StringArray { "StepFour" }, threadEnd.hook());
+    auto& preloader = *owned;
     preloader.handOver("QuarvelSplashScreen");
 
     int splashPictures = 0;
@@ -76,11 +116,16 @@ TEST(PicturePreloader, HandsItsClassesDecodedPicturesToTheCacheAndKeepsThemThere
     preloader.handOver();
     EXPECT_TRUE(cached(StepFour::step_4_png).isValid());
     EXPECT_FALSE(cached(StepSix::step6_png).isValid());
+
+    owned.reset();
+    EXPECT_TRUE(threadEnd.waited()) << "the thread still runs, or holds what it shared";
 }
 
 TEST(PicturePreloader, KeepsAPictureThatWasDecodedInTheMeantime)
 {
-    PicturePreloader preloader({}, { "StepSix" });
+    ThreadEnd threadEnd;
+    auto owned = std::make_unique<PicturePreloader>(juce::StringArray {}, juce::StringArray { "StepSix" }, threadEnd.hook());
+    auto& preloader = *owned;
     // The screen could not wait: the cache decodes the picture itself.
     const auto decodedHere = juce::ImageCache::getFromMemory(StepSix::step6_png, StepSix::step6_pngSize);
 
@@ -89,6 +134,9 @@ TEST(PicturePreloader, KeepsAPictureThatWasDecodedInTheMeantime)
     EXPECT_TRUE(preloader.isFinished());
     EXPECT_EQ(cached(StepSix::step6_png).getPixelData(), decodedHere.getPixelData());
     EXPECT_TRUE(cached(StepSix::eqcalcButton_png).isValid());
+
+    owned.reset();
+    EXPECT_TRUE(threadEnd.waited()) << "the thread still runs, or holds what it shared";
 }
 
 TEST(PicturePreloader, MessageThreadGoesOnWhileItsThreadIsStoppedMidPicture)
@@ -104,12 +152,13 @@ TEST(PicturePreloader, MessageThreadGoesOnWhileItsThreadIsStoppedMidPicture)
         std::atomic<bool> released { false };
     };
     const auto hold = std::make_shared<Hold>();
+    ThreadEnd threadEnd;
     auto preloader = std::make_unique<PicturePreloader>(juce::StringArray { "QuarvelSplashScreen" },
-                                                        juce::StringArray { "StepFour" }, [hold](const char*) {
+                                                        juce::StringArray { "StepFour" }, threadEnd.hook([hold](const char*) {
         hold->reached = true;
         while (! hold->released)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    }));
     ASSERT_TRUE(quarveltest::pumpUntil([&] { return hold->reached.load(); }, 60000)) << "the thread never started";
 
     // Whatever the message thread waited for would keep it here until the watchdog lets the
@@ -145,8 +194,5 @@ TEST(PicturePreloader, MessageThreadGoesOnWhileItsThreadIsStoppedMidPicture)
     // (the hook with it), rather than running on while the process exits.
     hold->released = true;
     preloader.reset();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (hold.use_count() > 1 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(hold.use_count(), 1) << "the thread still runs, or holds what it shared";
+    EXPECT_TRUE(threadEnd.waited()) << "the thread still runs, or holds what it shared";
 }
