@@ -12,12 +12,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import controls  # noqa: E402
+import icon  # noqa: E402
 import room  # noqa: E402
 import screens  # noqa: E402
 from catalogue import CATALOGUE, FREQ_POSITIONS  # noqa: E402
 from pngio import encode, rows_from_cairo, header  # noqa: E402
 
 RESOURCES = os.path.dirname(HERE)
+# The icon is not embedded: the installers and bundles carry it, so it lives apart from the classes.
+PACKAGING = os.path.join(RESOURCES, "packaging")
 
 BACKGROUNDS = {
     ("QuarvelSplashScreen", "splash_png"): screens.splash,
@@ -102,11 +105,37 @@ def painter(cls, member):
     raise KeyError("no drawing for %s::%s" % (cls, member))
 
 
+def _write(path, data, check):
+    """Writes data unless the file already holds it; returns 1 if it differed."""
+    old = open(path, "rb").read() if os.path.exists(path) else None
+    if old == data:
+        return 0
+    if check:
+        print("would change: %s" % os.path.relpath(path, RESOURCES))
+    else:
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    return 1
+
+
+def icons(check):
+    pngs = {}
+    for size in icon.PNG_SIZES:
+        pngs[size] = encode(size, size, rows_from_cairo(icon.icon(size), True), True)
+    changed = sum(_write(os.path.join(PACKAGING, "icons", "quarvel_%d.png" % size), data, check)
+                  for size, data in pngs.items())
+    ico = icon.ico([(size, pngs[size]) for size in icon.ICO_SIZES])
+    return changed + _write(os.path.join(PACKAGING, "windows", "quarvel.ico"), ico, check)
+
+
 def main(argv):
     check = "--check" in argv
     only = [a for a in argv if not a.startswith("--")]
     cache = {}
     changed = 0
+    if not only or "icon" in only:
+        changed += icons(check)
     for cls, member, w, h, alpha in CATALOGUE:
         if only and not any(o in (cls, member, "%s/%s" % (cls, member)) for o in only):
             continue
@@ -121,16 +150,7 @@ def main(argv):
             cache[key] = encode(w, h, rows_from_cairo(surface, alpha), alpha)
         data = cache[key]
         assert header(data) == (w, h, 8, 6 if alpha else 2, 0)
-        path = os.path.join(RESOURCES, cls, member + ".png")
-        old = open(path, "rb").read() if os.path.exists(path) else None
-        if old != data:
-            changed += 1
-            if check:
-                print("would change: %s/%s.png" % (cls, member))
-            else:
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "wb") as f:
-                    f.write(data)
+        changed += _write(os.path.join(RESOURCES, cls, member + ".png"), data, check)
     print("%d pictures %s" % (changed, "differ" if check else "written"))
     return 1 if check and changed else 0
 
