@@ -2,7 +2,9 @@
 # Cross-builds TamselSpeakers.exe for 64-bit Windows with mingw-w64, as one self-contained GUI
 # executable (nothing but Windows' own DLLs beside it).
 #
-# Usage: scripts/build-windows.sh        (BUILD_DIR=... moves the build folder, default build-win)
+# Usage: scripts/build-windows.sh        (BUILD_DIR=... moves the build folder, default build-win;
+#                                         QUARVEL_BUILD_TESTS=ON builds the tests too;
+#                                         QUARVEL_PACKAGE=1 makes the installer, packages/*.exe)
 #
 # Debian ships no mingw build of libpng, libjpeg, PortAudio or GoogleTest. They are built here,
 # static, from Debian's own source packages into <build folder>/prefix, once: a library whose
@@ -124,3 +126,19 @@ cmake -S "$root" -B "$build/app" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUARVEL_BUILD_TESTS="${QUARVEL_BUILD_TESTS:-OFF}" -DQUARVEL_BUILD_BENCH=OFF
 cmake --build "$build/app" -j "$jobs"
 echo "== Built $build/app/TamselSpeakers.exe"
+
+# The installer is made from a build without the tests (a test build carries the fault switches);
+# beside a test build it costs little, the compiler cache has nearly every object.
+if [ "${QUARVEL_PACKAGE:-0}" != "0" ]; then
+  release="$build/app"
+  if [ "${QUARVEL_BUILD_TESTS:-OFF}" != "OFF" ]; then
+    release="$build/release"
+    cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQUARVEL_WINDOWS_PREFIX="$prefix" -DJUCE_DIR="$juce_dir" \
+      -DPORTAUDIO_ROOT="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF
+    cmake --build "$release" -j "$jobs" --target TamselSpeakers
+  fi
+  (cd "$release" && cpack -G NSIS >/dev/null)
+  echo "== Installer: $(ls "$release"/packages/*.exe)"
+fi

@@ -2,10 +2,11 @@
 # Installs the Debian packages the program, the tests and the headless rig need.
 # Usage: scripts/install-deps.sh [build|test|windows]   (default: test, a superset of build)
 #   build:   what the program alone needs (configured with -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF)
-#   test:    that, plus the test and benchmark libraries, the headless rig, the screenshot tools and
-#            clang with its libFuzzer runtime
+#   test:    that, plus the test and benchmark libraries, the headless rig, the screenshot tools,
+#            clang with its libFuzzer runtime, and what makes and checks the .deb
 #   windows: what scripts/build-windows.sh needs besides build: mingw-w64, wine, and the tools that
-#            fetch and unpack Debian's source packages of the libraries Debian ships no mingw build of
+#            fetch and unpack Debian's source packages of the libraries Debian ships no mingw build of,
+#            and NSIS for the installer
 set -euo pipefail
 
 mode="${1:-test}"
@@ -25,12 +26,13 @@ test_pkgs=(
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
   python3-cairo lld locales
   clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils appstream
 )
 
 # posix threads: the win32 thread model of mingw-w64 has no std::thread.
 windows_pkgs=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-  wine wine64 googletest dpkg-dev autoconf automake libtool make
+  wine wine64 googletest dpkg-dev autoconf automake libtool make nsis
 )
 
 pkgs=("${build_pkgs[@]}")

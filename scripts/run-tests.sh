@@ -5,7 +5,8 @@
 # again under AddressSanitizer + UndefinedBehaviorSanitizer, and the tests of the audio threads
 # under ThreadSanitizer, and the parsers of outside input are fuzzed for a short while (clang's
 # libFuzzer, tests/fuzz). Last, the Windows build (scripts/build-windows.sh) runs its tests under
-# wine on the same screen and shows its first screen (scripts/wine-env.sh, tests/e2e).
+# wine on the same screen and shows its first screen (scripts/wine-env.sh, tests/e2e). The .deb
+# and the Windows installer are each installed, started and removed (tests/e2e/package_roundtrip.sh).
 # Each stage prints how long it took. The sanitizer, fuzz and Windows builds need no rig: they
 # compile at idle priority while the suites run (see "Builds beside the tests").
 # Usage: scripts/run-tests.sh     (BUILD_DIR=... moves the build folders; SANITIZERS=0 skips those runs;
@@ -136,7 +137,7 @@ set -m   # the builds get a process group of their own, so that an interrupted r
   if [ "$windows" != "0" ]; then
     t0=$SECONDS rc=0
     rm -f "$build-win.done"
-    BUILD_DIR="$build-win" QUARVEL_BUILD_TESTS=ON JOBS="$jobs" idle "$root/scripts/build-windows.sh" \
+    BUILD_DIR="$build-win" QUARVEL_BUILD_TESTS=ON QUARVEL_PACKAGE=1 JOBS="$jobs" idle "$root/scripts/build-windows.sh" \
       >"$build-win.log" 2>&1 || rc=$?
     echo "$rc $((SECONDS - t0))" >"$build-win.done"
   fi
@@ -153,6 +154,17 @@ run_ctest "$build" --timeout 600 || status=1
 stage "Program started by run-app.sh on the screen"
 "$root/tests/e2e/run_app_on_display.sh" "$root/scripts" "$build-app" "$build/tests/e2e/run_app_on_display.out" \
   || status=1
+
+# That build, made into a .deb, installed as a user would, started from /usr/bin and removed.
+stage "Debian package installed, started and removed"
+rm -rf "$build-app/packages"
+if (cd "$build-app" && cpack -G DEB >/dev/null); then
+  "$root/tests/e2e/package_roundtrip.sh" "$(ls "$build-app"/packages/*.deb)" "$root/scripts" "$build/e2e/package_deb" \
+    || status=1
+else
+  echo "== cpack could not make the .deb"
+  status=1
+fi
 
 if [ "$sanitizers" != "0" ]; then
   stage "Test suite under AddressSanitizer + UndefinedBehaviorSanitizer"
@@ -189,7 +201,9 @@ if [ "$windows" != "0" ]; then
       trap wine_env_stop EXIT
       export HOME="$WINE_HOME"
       run_ctest "$build-win/app" --timeout 300 &&
-        "$root/tests/e2e/wizard_walk.sh" "$build-win/app/TamselSpeakers.exe" "$root/scripts" "$build-win/e2e/wizard_walk"
+        "$root/tests/e2e/wizard_walk.sh" "$build-win/app/TamselSpeakers.exe" "$root/scripts" "$build-win/e2e/wizard_walk" &&
+        "$root/tests/e2e/package_roundtrip.sh" "$(ls "$build-win"/release/packages/*.exe)" "$root/scripts" \
+          "$build-win/e2e/package_roundtrip"
     ) || status=1
   else
     status=1

@@ -321,6 +321,9 @@ e2e_init() {
     [ -f "$PROGRAM" ] || fail "no program at $PROGRAM"
     [ -n "${WINEPREFIX:-}" ] && [ -n "${WINE_HOME:-}" ] && [ -x "${WINE64:-}" ] \
       || fail "a Windows program runs under wine: source scripts/wine-env.sh first"
+    # Wine's desktop process takes the display it is started on; on another, the program's first
+    # window crashes inside JUCE (no DXGI factory).
+    [ -n "${DISPLAY:-}" ] || fail "set DISPLAY before sourcing scripts/wine-env.sh"
   else
     [ -x "$PROGRAM" ] || fail "no program at $PROGRAM"
   fi
