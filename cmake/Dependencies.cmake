@@ -19,9 +19,12 @@ else()
   add_library(quarvel_portaudio INTERFACE)
   target_include_directories(quarvel_portaudio INTERFACE ${PORTAUDIO_INCLUDE_DIR})
   target_link_libraries(quarvel_portaudio INTERFACE ${PORTAUDIO_LIBRARY})
+  # A static PortAudio names none of the system libraries its host APIs use.
   if(WIN32)
-    # A static PortAudio names none of the system libraries its host APIs use.
     target_link_libraries(quarvel_portaudio INTERFACE winmm ole32 setupapi uuid)
+  elseif(APPLE)
+    target_link_libraries(quarvel_portaudio INTERFACE
+      "-framework CoreAudio" "-framework AudioToolbox" "-framework AudioUnit" "-framework Carbon")
   endif()
   add_library(quarvel::portaudio ALIAS quarvel_portaudio)
 endif()
@@ -36,10 +39,13 @@ target_link_libraries(juce_modules
 if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
   # Debian builds JUCE against the system libpng/libjpeg; without these png_* symbols are missing.
   target_link_libraries(juce_modules PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-elseif(WIN32)
-  # Debian's JUCE carries no copy of zlib, libpng or libjpeg on any platform: the Windows build
-  # links static builds of them (scripts/build-windows.sh), so no DLL has to lie beside the program.
-  set(ZLIB_USE_STATIC_LIBS ON)
+elseif(WIN32 OR APPLE)
+  # Debian's JUCE carries no copy of zlib, libpng or libjpeg on any platform: the Windows and macOS
+  # builds link static builds of libpng and libjpeg (scripts/build-windows.sh, scripts/macos-deps.sh),
+  # so no library has to lie beside the program. zlib too on Windows; macOS has its own.
+  if(WIN32)
+    set(ZLIB_USE_STATIC_LIBS ON)
+  endif()
   find_package(ZLIB REQUIRED)
   find_package(PNG REQUIRED)
   find_package(JPEG REQUIRED)

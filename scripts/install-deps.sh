@@ -3,7 +3,8 @@
 # Usage: scripts/install-deps.sh [build|test|windows]   (default: test, a superset of build)
 #   build:   what the program alone needs (configured with -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF)
 #   test:    that, plus the test and benchmark libraries, the headless rig, the screenshot tools,
-#            clang with its libFuzzer runtime, and what makes and checks the .deb
+#            clang with its libFuzzer runtime, what makes and checks the .deb, and what checks
+#            the macOS and hosted-CI files (tests/packaging)
 #   windows: what scripts/build-windows.sh needs besides build: mingw-w64, wine, and the tools that
 #            fetch and unpack Debian's source packages of the libraries Debian ships no mingw build of,
 #            and NSIS for the installer
@@ -27,6 +28,7 @@ test_pkgs=(
   python3-cairo lld locales
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream
+  python3 python3-yaml shellcheck curl
 )
 
 # posix threads: the win32 thread model of mingw-w64 has no std::thread.
