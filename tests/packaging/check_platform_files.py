@@ -133,10 +133,12 @@ def check_workflow(c, args):
             if "scripts/build-windows.sh" in step.get("run", ""):
                 env.update(step.get("env", {}))
         c.expect(str(env.get("QUARVEL_BUILD_TESTS", "")).upper() == "ON", "the cross-build leaves the tests out")
-        uploads = uses(job, "actions/upload-artifact")
-        c.expect(len(uploads) == 1, "the cross-build does not upload one artifact")
-        artifact = uploads[0].get("with", {}) if uploads else {}
-        c.expect("TamselSpeakers.exe" in str(artifact.get("path", "")), "the artifact lacks TamselSpeakers.exe")
+        uploads = [u.get("with", {}) for u in uses(job, "actions/upload-artifact")]
+        programs = [a for a in uploads if "TamselSpeakers.exe" in str(a.get("path", ""))]
+        c.expect(len(programs) == 1, "no single artifact holds TamselSpeakers.exe")
+        artifact = programs[0] if programs else {}
+        c.expect(str(env.get("QUARVEL_PACKAGE", "0")) != "0", "the cross-build makes no installer")
+        c.expect(any("packages/" in str(a.get("path", "")) for a in uploads), "the installer is not kept")
         c.expect(".exe" in str(artifact.get("path", "")).replace("TamselSpeakers.exe", ""),
                  "the artifact lacks the test executables")
 
