@@ -4,7 +4,8 @@
 #   package_roundtrip.sh PACKAGE SCRIPTS_DIR WORK_DIR
 # PACKAGE is the .deb (installed with apt-get, as root or through sudo) or the Windows installer
 # (.exe, run silently under wine in the prefix of scripts/wine-env.sh, which must be sourced).
-# The .deb's check changes this machine: it refuses to replace a copy installed some other way.
+# The .deb's check changes this machine: it refuses to replace a copy already installed, and a
+# failed check removes what it installed.
 set -uo pipefail
 E2E_NAME=package_roundtrip
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -32,6 +33,17 @@ as_root() {
   else sudo env DEBIAN_FRONTEND=noninteractive "$@"; fi
 }
 
+# A failed check removes what it installed, so that the next run starts from a clean machine.
+INSTALLED=""
+remove_on_failure() {
+  case $INSTALLED in
+    deb) as_root apt-get purge -y -qq "$DEB_NAME" >/dev/null 2>&1 ;;
+    nsis) [ ! -f "$UNINSTALLER" ] || HOME="$WINE_HOME" timeout 120 "$WINE64" "$UNINSTALLER" /S >/dev/null 2>&1 ;;
+  esac
+  cleanup
+}
+trap remove_on_failure EXIT
+
 # Starts the installed PROGRAM, expects its first screen, closes it: exit status 0, full log.
 run_installed() {
   prepare_home "$WORK/home"
@@ -52,6 +64,7 @@ deb_roundtrip() {
   local files
   files=$(dpkg-deb -c "$PACKAGE" | awk '$1 !~ /^d/ {sub(/^\.\//, "/", $6); print $6}')
   [ -n "$files" ] || fail "the package holds no files"
+  INSTALLED=deb
   as_root apt-get install -y -qq --no-install-recommends "$PACKAGE" >"$WORK/install.out" 2>&1 \
     || fail "apt-get could not install it: $(tail -3 "$WORK/install.out")"
   note "installed $(dpkg-query -W -f='${Package} ${Version}' "$DEB_NAME")"
@@ -73,6 +86,7 @@ deb_roundtrip() {
   run_installed
 
   as_root apt-get purge -y -qq "$DEB_NAME" >"$WORK/remove.out" 2>&1 || fail "apt-get could not remove it: $(tail -3 "$WORK/remove.out")"
+  INSTALLED=""
   dpkg-query -W -f='${Status}' "$DEB_NAME" 2>/dev/null | grep -q "installed" && fail "still installed after purge"
   local left
   left=$(while read -r f; do [ -e "$f" ] && echo "$f"; done <<<"$files")
@@ -86,11 +100,13 @@ nsis_roundtrip() {
   local dir="$WINEPREFIX/drive_c/Program Files/$INSTALL_NAME"
   local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$INSTALL_NAME"
   [ ! -e "$dir" ] || fail "already installed in $dir"
+  UNINSTALLER="$dir/Uninstall VESSIK Quarvel.exe"
+  INSTALLED=nsis
   HOME="$WINE_HOME" timeout 300 "$WINE64" "$PACKAGE" /S >"$WORK/install.out" 2>&1 \
     || fail "the installer failed: $(tail -3 "$WORK/install.out")"
   PROGRAM="$dir/TamselSpeakers.exe"
   [ -f "$PROGRAM" ] || fail "the installer put no program at $PROGRAM"
-  [ -f "$dir/Uninstall VESSIK Quarvel.exe" ] || fail "no uninstaller in $dir"
+  [ -f "$UNINSTALLER" ] || fail "no uninstaller in $dir"
   [ -f "$menu/$INSTALL_NAME.lnk" ] || fail "no Start-menu entry in $menu"
   HOME="$WINE_HOME" "$WINE64" reg query \
     "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$INSTALL_NAME" >"$WORK/reg.out" 2>&1 \
@@ -100,7 +116,8 @@ nsis_roundtrip() {
   run_installed
 
   # The uninstaller copies itself away and goes on in the background: wait for its work.
-  HOME="$WINE_HOME" timeout 300 "$WINE64" "$dir/Uninstall VESSIK Quarvel.exe" /S >"$WORK/remove.out" 2>&1 \
+  INSTALLED=""
+  HOME="$WINE_HOME" timeout 300 "$WINE64" "$UNINSTALLER" /S >"$WORK/remove.out" 2>&1 \
     || fail "the uninstaller failed: $(tail -3 "$WORK/remove.out")"
   local start
   start=$(now_ms)
