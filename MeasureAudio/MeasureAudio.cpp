@@ -398,6 +398,7 @@ int CMeasureAudio::OpenMeteredStream()
     {
         m_levels.Reset();
         m_callbackData.levels = &m_levels;
+        m_mmeBuffers.Apply(&m_inputParameters, m_outputParameters, kMeterFramesPerBuffer);
         if (Pa_OpenStream(&m_stream, &m_inputParameters, &m_outputParameters, rate, kMeterFramesPerBuffer,
                           paClipOff, paCallback, &m_callbackData) == paNoError)
         {
@@ -408,6 +409,7 @@ int CMeasureAudio::OpenMeteredStream()
         // the meter, not the noise.
         m_callbackData.levels = nullptr;
     }
+    m_mmeBuffers.Apply(nullptr, m_outputParameters, kMeterFramesPerBuffer);
     const PaError error = Pa_OpenStream(&m_stream, nullptr, &m_outputParameters, rate, kMeterFramesPerBuffer,
                                         paClipOff, paCallback, &m_callbackData);
     if (error != paNoError)
@@ -453,6 +455,7 @@ void CMeasureAudio::ReportNoInput()
 
 int CMeasureAudio::OpenStream()
 {
+    m_mmeBuffers.Apply(&m_inputParameters, m_outputParameters, static_cast<unsigned long>(m_size));
     const PaError error = Pa_OpenStream(&m_stream, &m_inputParameters, &m_outputParameters,
                                         static_cast<double>(static_cast<unsigned>(m_rate)),
                                         static_cast<unsigned long>(m_size), paClipOff, paCallback,

@@ -6,6 +6,7 @@
 #include "InputLevels.h"
 #include "MeasuredPower.h"
 #include "MeasurementGrid.h"
+#include "MmeHostBuffers.h"
 #include "NoiseGenerator.h"
 #include "RTAData.h"
 
@@ -251,6 +252,7 @@ private:
     bool m_hostIsJack;
     PaStreamParameters m_outputParameters;
     PaStreamParameters m_inputParameters;
+    CMmeHostBuffers m_mmeBuffers;
     PaStream* m_stream;
     NoiseGenerator m_generator;
     ENoiseType m_noiseType;

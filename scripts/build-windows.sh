@@ -56,7 +56,7 @@ fetch_sources() {
 needed=()
 [ -e "$prefix/.libpng" ] || needed+=(libpng1.6)
 [ -e "$prefix/.libjpeg" ] || needed+=(libjpeg-turbo)
-[ -e "$prefix/.portaudio" ] || needed+=(portaudio19)
+[ -e "$prefix/.portaudio" ] && [ -e "$prefix/include/pa_win_waveformat.h" ] || { rm -f "$prefix/.portaudio"; needed+=(portaudio19); }
 if [ ${#needed[@]} -gt 0 ]; then
   echo "== Fetching Debian sources: ${needed[*]}"
   fetch_sources "${needed[@]}"
@@ -109,6 +109,8 @@ if [ ! -e "$prefix/.portaudio" ]; then
    CC="ccache $triple-gcc-posix" ./configure --host=$triple --with-winapi=wmme,directx,wdmks \
      --with-dxdir=/usr/$triple --enable-static --disable-shared --prefix="$prefix" >/dev/null &&
    make -j "$jobs" >/dev/null && make install >/dev/null)
+  # The driver sets MME's host buffers; autotools installs only portaudio.h.
+  cp "$build/deps/portaudio/include/pa_win_wmme.h" "$build/deps/portaudio/include/pa_win_waveformat.h" "$prefix/include/"
   touch "$prefix/.portaudio"
 fi
 
