@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program, the tests and the headless rig need.
-# Usage: scripts/install-deps.sh [build|test|windows]   (default: test, a superset of build)
+# Usage: scripts/install-deps.sh [build|test|windows|winesound]   (default: test, a superset of build)
 #   build:   what the program alone needs (configured with -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF)
 #   test:    that, plus the test and benchmark libraries, the headless rig, the screenshot tools,
 #            clang with its libFuzzer runtime, what makes and checks the .deb, and what checks
@@ -8,12 +8,18 @@
 #   windows: what scripts/build-windows.sh needs besides build: mingw-w64, wine, and the tools that
 #            fetch and unpack Debian's source packages of the libraries Debian ships no mingw build of,
 #            and NSIS for the installer
+#   winesound: ALSA's JACK plug-in, through which wine reaches the loopback card. Kept apart:
+#            PortAudio's ALSA host loads and unloads the plug-ins while listing devices, and
+#            LeakSanitizer then reports their allocations in modules it cannot name, so the
+#            sanitizer suite must run without it (scripts/run-tests.sh installs it for its last
+#            stage only, and removes it again)
 set -euo pipefail
 
 mode="${1:-test}"
 case $mode in
   build|test|windows) ;;
-  *) echo "usage: $0 [build|test|windows]" >&2; exit 2 ;;
+  winesound) ;;
+  *) echo "usage: $0 [build|test|windows|winesound]" >&2; exit 2 ;;
 esac
 
 build_pkgs=(
@@ -37,8 +43,11 @@ windows_pkgs=(
   wine wine64 googletest dpkg-dev autoconf automake libtool make nsis
 )
 
+winesound_pkgs=(libasound2-plugins)
+
 pkgs=("${build_pkgs[@]}")
 [ "$mode" = "test" ] && pkgs+=("${test_pkgs[@]}")
+[ "$mode" = "winesound" ] && pkgs=("${winesound_pkgs[@]}")
 [ "$mode" = "windows" ] && pkgs+=("${windows_pkgs[@]}")
 
 missing=()

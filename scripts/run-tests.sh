@@ -6,7 +6,8 @@
 # under ThreadSanitizer, and the parsers of outside input are fuzzed for a short while (clang's
 # libFuzzer, tests/fuzz). Last, the Windows build (scripts/build-windows.sh) runs its tests under
 # wine on the same screen and shows its first screen (scripts/wine-env.sh, tests/e2e). The .deb
-# and the Windows installer are each installed, started and removed (tests/e2e/package_roundtrip.sh).
+# and the Windows installer are each installed, started and removed (tests/e2e/package_roundtrip.sh),
+# and the Windows build measures a room through the loop card under wine (tests/e2e/wine_measure.sh).
 # Each stage prints how long it took. The sanitizer, fuzz and Windows builds need no rig: they
 # compile at idle priority while the suites run (see "Builds beside the tests").
 # Usage: scripts/run-tests.sh     (BUILD_DIR=... moves the build folders; SANITIZERS=0 skips those runs;
@@ -192,6 +193,21 @@ if [ "$fuzz_seconds" != "0" ]; then
   fi
 fi
 
+# A measurement with the Windows build through the loop card. Wine reaches it through ALSA's JACK
+# plug-in, which the sanitizer suites must not have (scripts/install-deps.sh says why): it is
+# installed for this alone, and removed again unless it was there before.
+wine_measurement() {
+  local had_plugins=1 rc=0
+  dpkg-query -W -f='${Status}' libasound2-plugins 2>/dev/null | grep -q "install ok installed" || had_plugins=0
+  "$root/scripts/install-deps.sh" winesound || return 1
+  "$root/tests/e2e/wine_measure.sh" "$build-win/app/TamselSpeakers.exe" "$root/scripts" "$build-win/e2e/wine_measure" || rc=1
+  if [ "$had_plugins" = "0" ]; then
+    if [ "$(id -u)" -eq 0 ]; then apt-get purge -y -qq libasound2-plugins >/dev/null
+    else sudo apt-get purge -y -qq libasound2-plugins >/dev/null; fi
+  fi
+  return $rc
+}
+
 if [ "$windows" != "0" ]; then
   stage "Windows build under wine"
   if wait_for_build "$build-win" "Windows build (mingw-w64)"; then
@@ -203,7 +219,8 @@ if [ "$windows" != "0" ]; then
       run_ctest "$build-win/app" --timeout 300 &&
         "$root/tests/e2e/wizard_walk.sh" "$build-win/app/TamselSpeakers.exe" "$root/scripts" "$build-win/e2e/wizard_walk" &&
         "$root/tests/e2e/package_roundtrip.sh" "$(ls "$build-win"/release/packages/*.exe)" "$root/scripts" \
-          "$build-win/e2e/package_roundtrip"
+          "$build-win/e2e/package_roundtrip" &&
+        wine_measurement
     ) || status=1
   else
     status=1
