@@ -388,6 +388,8 @@ int CMeasureAudio::PrepareDevices(bool withInput)
 
     const PaHostApiInfo* host = Pa_GetHostApiInfo(outputInfo->hostApi);
     m_hostIsJack = host != nullptr && host->type == paJACK;
+    m_outputIsMme = CMmeHostBuffers::IsMme(outputInfo);
+    m_inputIsMme = withInput && CMmeHostBuffers::IsMme(inputInfo);
     return kSuccess;
 }
 
@@ -398,7 +400,8 @@ int CMeasureAudio::OpenMeteredStream()
     {
         m_levels.Reset();
         m_callbackData.levels = &m_levels;
-        m_mmeBuffers.Apply(&m_inputParameters, m_outputParameters, kMeterFramesPerBuffer);
+        m_mmeBuffers.Apply(m_inputIsMme ? &m_inputParameters : nullptr, m_outputIsMme ? &m_outputParameters : nullptr,
+                           kMeterFramesPerBuffer);
         if (Pa_OpenStream(&m_stream, &m_inputParameters, &m_outputParameters, rate, kMeterFramesPerBuffer,
                           paClipOff, paCallback, &m_callbackData) == paNoError)
         {
@@ -409,7 +412,7 @@ int CMeasureAudio::OpenMeteredStream()
         // the meter, not the noise.
         m_callbackData.levels = nullptr;
     }
-    m_mmeBuffers.Apply(nullptr, m_outputParameters, kMeterFramesPerBuffer);
+    m_mmeBuffers.Apply(nullptr, m_outputIsMme ? &m_outputParameters : nullptr, kMeterFramesPerBuffer);
     const PaError error = Pa_OpenStream(&m_stream, nullptr, &m_outputParameters, rate, kMeterFramesPerBuffer,
                                         paClipOff, paCallback, &m_callbackData);
     if (error != paNoError)
@@ -455,7 +458,8 @@ void CMeasureAudio::ReportNoInput()
 
 int CMeasureAudio::OpenStream()
 {
-    m_mmeBuffers.Apply(&m_inputParameters, m_outputParameters, static_cast<unsigned long>(m_size));
+    m_mmeBuffers.Apply(m_inputIsMme ? &m_inputParameters : nullptr, m_outputIsMme ? &m_outputParameters : nullptr,
+                       static_cast<unsigned long>(m_size));
     const PaError error = Pa_OpenStream(&m_stream, &m_inputParameters, &m_outputParameters,
                                         static_cast<double>(static_cast<unsigned>(m_rate)),
                                         static_cast<unsigned long>(m_size), paClipOff, paCallback,

@@ -253,6 +253,8 @@ private:
     PaStreamParameters m_outputParameters;
     PaStreamParameters m_inputParameters;
     CMmeHostBuffers m_mmeBuffers;
+    bool m_inputIsMme = false;
+    bool m_outputIsMme = false;
     PaStream* m_stream;
     NoiseGenerator m_generator;
     ENoiseType m_noiseType;

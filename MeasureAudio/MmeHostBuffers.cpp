@@ -36,7 +36,13 @@ unsigned long CMmeHostBuffers::HostBufferCount(unsigned long framesPerBlock)
     return std::max(4ul, 2 * framesPerBlock / HostFrames(framesPerBlock));
 }
 
-void CMmeHostBuffers::Apply(PaStreamParameters* input, PaStreamParameters& output, unsigned long framesPerBlock)
+bool CMmeHostBuffers::IsMme(const PaDeviceInfo* device)
+{
+    const PaHostApiInfo* host = device == nullptr ? nullptr : Pa_GetHostApiInfo(device->hostApi);
+    return host != nullptr && host->type == paMME;
+}
+
+void CMmeHostBuffers::Apply(PaStreamParameters* input, PaStreamParameters* output, unsigned long framesPerBlock)
 {
 #ifdef _WIN32
     PaWinMmeStreamInfo& mme = m_info->mme;
@@ -47,16 +53,11 @@ void CMmeHostBuffers::Apply(PaStreamParameters* input, PaStreamParameters& outpu
     mme.flags = paWinMmeUseLowLevelLatencyParameters;
     mme.framesPerBuffer = HostFrames(framesPerBlock);
     mme.bufferCount = HostBufferCount(framesPerBlock);
-    const auto isMme = [](PaDeviceIndex device) {
-        const PaDeviceInfo* info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
-        const PaHostApiInfo* host = info == nullptr ? nullptr : Pa_GetHostApiInfo(info->hostApi);
-        return host != nullptr && host->type == paMME;
-    };
-    if (isMme(output.device))
-        output.hostApiSpecificStreamInfo = &mme;
-    if (input != nullptr && isMme(input->device))
-        input->hostApiSpecificStreamInfo = &mme;
+    for (PaStreamParameters* parameters : { input, output })
+        if (parameters != nullptr)
+            parameters->hostApiSpecificStreamInfo = &mme;
 #else
+    // Only Windows has MME.
     (void) input;
     (void) output;
     (void) framesPerBlock;

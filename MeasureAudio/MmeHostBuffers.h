@@ -18,10 +18,13 @@ public:
     CMmeHostBuffers(const CMmeHostBuffers&) = delete;
     CMmeHostBuffers& operator=(const CMmeHostBuffers&) = delete;
 
-    /** Points the stream's parameters (input may be null or name no device) at MME settings for
-        blocks of framesPerBlock, each only where its device is MME's; parameters of any other
-        host are left alone. The settings live until the next call, so open the stream first. */
-    void Apply(PaStreamParameters* input, PaStreamParameters& output, unsigned long framesPerBlock);
+    /** Whether the host of a device is MME. */
+    static bool IsMme(const PaDeviceInfo* device);
+
+    /** Points the given parameters (those of MME devices; null for any other) at MME settings
+        for blocks of framesPerBlock. The settings live until the next call, so open the stream
+        first. */
+    void Apply(PaStreamParameters* input, PaStreamParameters* output, unsigned long framesPerBlock);
 
     /** Frames per host buffer and their number for blocks of framesPerBlock. */
     static unsigned long HostFrames(unsigned long framesPerBlock);

@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <mmsystem.h>
+#include <pa_win_wmme.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -754,6 +763,41 @@ TEST_F(DriverTest, StreamTheHostKeepsActiveAfterItsEndIsStoppedOnceItHasPlayedOu
             EXPECT_EQ(r.sleeps, p.durationMs / 100 + 200) << what;
     }
     CMeasureAudio::ForgetLostLibrary();
+}
+
+// MME plays each host buffer whole, and one as large as a measurement's block never plays on some
+// drivers (wine's: the measurement recorded silence). On MME the driver asks for host buffers of
+// at most 4096 frames, two blocks' worth; on any other host it leaves the host to choose.
+TEST_F(DriverTest, MmeStreamsAskForHostBuffersSmallerThanABlock)
+{
+    for (const PaHostApiTypeId host : { paMME, paJACK })
+    {
+        const std::string what = host == paMME ? "MME" : "JACK";
+        fakepa::Config config;
+        config.hostApiType = host;
+        fakepa::Reset(config);
+        CMeasureAudio driver;
+        ASSERT_EQ(Measure(driver, Params()).code, 0) << what;
+        const fakepa::Record& r = fakepa::Recorded();
+        ASSERT_TRUE(r.openedWithInput && r.openedWithOutput) << what;
+        for (const PaStreamParameters* parameters : { &r.input, &r.output })
+        {
+#ifdef _WIN32
+            if (host == paMME)
+            {
+                const auto* mme = static_cast<const PaWinMmeStreamInfo*>(parameters->hostApiSpecificStreamInfo);
+                ASSERT_NE(mme, nullptr) << what;
+                EXPECT_EQ(mme->hostApiType, paMME);
+                EXPECT_EQ(mme->size, sizeof(PaWinMmeStreamInfo));
+                EXPECT_NE(mme->flags & paWinMmeUseLowLevelLatencyParameters, 0ul);
+                EXPECT_EQ(mme->framesPerBuffer, 4096ul);
+                EXPECT_EQ(mme->framesPerBuffer * mme->bufferCount, 2 * r.framesPerBuffer);
+                continue;
+            }
+#endif
+            EXPECT_EQ(parameters->hostApiSpecificStreamInfo, nullptr) << what;
+        }
+    }
 }
 
 // A noise run with a level sink meters the microphone as it plays: short buffers, every frame
