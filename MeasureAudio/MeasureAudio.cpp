@@ -393,15 +393,20 @@ int CMeasureAudio::PrepareDevices(bool withInput)
     return kSuccess;
 }
 
+void CMeasureAudio::UseMmeHostBuffers(unsigned long framesPerBlock)
+{
+    m_mmeBuffers.Apply(m_inputIsMme ? &m_inputParameters : nullptr, m_outputIsMme ? &m_outputParameters : nullptr,
+                       framesPerBlock);
+}
+
 int CMeasureAudio::OpenMeteredStream()
 {
     const double rate = static_cast<double>(static_cast<unsigned>(m_rate));
+    UseMmeHostBuffers(kMeterFramesPerBuffer);
     if (m_inputParameters.device != paNoDevice)
     {
         m_levels.Reset();
         m_callbackData.levels = &m_levels;
-        m_mmeBuffers.Apply(m_inputIsMme ? &m_inputParameters : nullptr, m_outputIsMme ? &m_outputParameters : nullptr,
-                           kMeterFramesPerBuffer);
         if (Pa_OpenStream(&m_stream, &m_inputParameters, &m_outputParameters, rate, kMeterFramesPerBuffer,
                           paClipOff, paCallback, &m_callbackData) == paNoError)
         {
@@ -412,7 +417,6 @@ int CMeasureAudio::OpenMeteredStream()
         // the meter, not the noise.
         m_callbackData.levels = nullptr;
     }
-    m_mmeBuffers.Apply(nullptr, m_outputIsMme ? &m_outputParameters : nullptr, kMeterFramesPerBuffer);
     const PaError error = Pa_OpenStream(&m_stream, nullptr, &m_outputParameters, rate, kMeterFramesPerBuffer,
                                         paClipOff, paCallback, &m_callbackData);
     if (error != paNoError)
@@ -458,8 +462,7 @@ void CMeasureAudio::ReportNoInput()
 
 int CMeasureAudio::OpenStream()
 {
-    m_mmeBuffers.Apply(m_inputIsMme ? &m_inputParameters : nullptr, m_outputIsMme ? &m_outputParameters : nullptr,
-                       static_cast<unsigned long>(m_size));
+    UseMmeHostBuffers(static_cast<unsigned long>(m_size));
     const PaError error = Pa_OpenStream(&m_stream, &m_inputParameters, &m_outputParameters,
                                         static_cast<double>(static_cast<unsigned>(m_rate)),
                                         static_cast<unsigned long>(m_size), paClipOff, paCallback,

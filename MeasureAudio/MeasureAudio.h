@@ -222,6 +222,8 @@ private:
     int LoseStream();
     int InitializeOutputOnly();
     int PrepareDevices(bool withInput);
+    // Points the stream's MME devices, if any, at host buffers for blocks of framesPerBlock.
+    void UseMmeHostBuffers(unsigned long framesPerBlock);
     int OpenMeteredStream();
     void ReportLevels();
     void ReportNoInput();

@@ -95,7 +95,6 @@ deb_roundtrip() {
 }
 
 nsis_roundtrip() {
-  is_windows_program() { true; }   # the installed program is the Windows one
   [ -n "${WINEPREFIX:-}" ] && [ -x "${WINE64:-}" ] || fail "the installer runs under wine: source scripts/wine-env.sh first"
   local dir="$WINEPREFIX/drive_c/Program Files/$INSTALL_NAME"
   local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$INSTALL_NAME"
