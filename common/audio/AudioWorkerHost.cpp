@@ -13,7 +13,11 @@
 #include <thread>
 #include <vector>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <io.h>
+ #include <windows.h>
+#else
  #include <unistd.h>
 #endif
 #if JUCE_LINUX
@@ -32,8 +36,6 @@ namespace
 {
 constexpr int kBadRequest = 2;
 
-#if ! JUCE_WINDOWS
-constexpr int kReplyFd = 3;
 constexpr int kParentGone = 4;
 
 // A held noise worker (AudioWorkerRequest::keepPlaying) plays one run for its request and one
@@ -53,39 +55,118 @@ std::atomic<bool> s_letGo{false};
 {
     std::fflush(stdout);
     std::fflush(stderr);
+   #if JUCE_WINDOWS
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+   #endif
     ::_exit(status);
 }
 
-// No worker outlives the program: the kernel kills it when its parent dies, and it leaves by
-// itself once the lifeline on its standard input closes (the parent is gone or has given up).
-// The kernel's signal follows the thread that started the worker, though: a held noise worker
-// outlives that thread's run, so it watches its parent itself instead (see run below).
+[[noreturn]] void waitForever()
+{
+    for (;;)
+       #if JUCE_WINDOWS
+        ::Sleep(INFINITE);
+       #else
+        ::pause();
+       #endif
+}
+
+// Reads one byte of the lifeline; false once it has ended (the parent is gone or has given up).
+bool readLifeline(char& c)
+{
+    for (;;)
+    {
+       #if JUCE_WINDOWS
+        static const HANDLE lifeline = ::GetStdHandle(STD_INPUT_HANDLE);
+        DWORD n = 0;
+        if (! ::ReadFile(lifeline, &c, 1, &n, nullptr))
+            return false;
+       #else
+        const ssize_t n = ::read(0, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+       #endif
+        if (n == 1)
+            return true;
+        if (n <= 0)
+            return false;
+    }
+}
+
+#if JUCE_WINDOWS
+HANDLE s_parent = nullptr;
+#endif
+
+bool parentGone(int parentPid)
+{
+   #if JUCE_WINDOWS
+    juce::ignoreUnused(parentPid);
+    return s_parent == nullptr || ::WaitForSingleObject(s_parent, 0) != WAIT_TIMEOUT;
+   #else
+    return ::getppid() != parentPid;
+   #endif
+}
+
+// No worker outlives the program: the system kills it when its parent dies (Linux: a signal on
+// the death of the thread that started it; Windows: the job its parent put it in), and it leaves
+// by itself once the lifeline on its standard input closes. A held noise worker outlives the
+// thread that started it, though, so on Linux it watches its parent itself instead (see run).
 void tieToParent(int parentPid, bool killedWithParentThread)
 {
-   #if JUCE_LINUX
+   #if JUCE_WINDOWS
+    juce::ignoreUnused(killedWithParentThread);
+    s_parent = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(parentPid));
+   #elif JUCE_LINUX
     if (killedWithParentThread)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
    #else
     juce::ignoreUnused(killedWithParentThread);
    #endif
-    if (::getppid() != parentPid)
+    if (parentGone(parentPid))
         leave(kParentGone);
 
     std::thread([] {
         char c;
         for (;;)
         {
-            const ssize_t n = ::read(0, &c, 1);
-            if (n == 0 || (n < 0 && errno != EINTR))
+            if (! readLifeline(c))
                 leave(kParentGone);
-            if (n == 1 && c == HeldNoiseWorker::kMoreNoise)
+            if (c == HeldNoiseWorker::kMoreNoise)
                 ++s_grantedRuns;
-            else if (n == 1 && c == HeldNoiseWorker::kLetGo)
+            else if (c == HeldNoiseWorker::kLetGo)
                 s_letGo = true;
         }
     }).detach();
 }
-#endif
+
+// The descriptor the reply goes to: 3 as the parent set it up; on Windows the standard output,
+// which is then pointed at the standard error, so that nothing printed lands in the reply.
+int openReplyChannel()
+{
+   #if JUCE_WINDOWS
+    HANDLE reply = nullptr;
+    if (! ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetCurrentProcess(), &reply,
+                            0, FALSE, DUPLICATE_SAME_ACCESS))
+        return -1;
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(reply), _O_BINARY | _O_WRONLY);
+    if (::_get_osfhandle(2) != -1 && ::_dup2(2, 1) == 0)
+        ::SetStdHandle(STD_OUTPUT_HANDLE, ::GetStdHandle(STD_ERROR_HANDLE));
+    else
+        std::freopen("NUL", "w", stdout);
+    return fd;
+   #else
+    return 3;
+   #endif
+}
+
+// A worker that crashes just ends, and its parent says how: no system dialog waits for a click.
+void quietCrashes()
+{
+   #if JUCE_WINDOWS
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    ::_set_error_mode(_OUT_TO_STDERR);
+   #endif
+}
 
 // What the log says about a run on chosen devices that failed without the driver naming a cause.
 juce::String describeRoute(const SAudioRoute& route)
@@ -196,11 +277,7 @@ AudioWorkerReply AudioWorkerHost::callDriver(const AudioWorkerRequest& request,
 
 int AudioWorkerHost::run(int argc, const char* const* argv)
 {
-#if JUCE_WINDOWS
-    // The driver runs in the program itself there (see AudioWorkerProcess).
-    juce::ignoreUnused(argc, argv);
-    return kBadRequest;
-#else
+    quietCrashes();
     AudioWorkerRequest request;
     if (! AudioWorkerRequest::fromArguments(argc, argv, request))
     {
@@ -209,9 +286,14 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
     }
     tieToParent(request.parentPid, ! request.keepPlaying);
 
+   #ifdef SIGPIPE
     // A broken pipe ends the worker, which is what it should do when nobody reads its reply.
     std::signal(SIGPIPE, SIG_DFL);
-    AudioWorkerReplyWriter writer(kReplyFd);
+   #endif
+    const int replyFd = openReplyChannel();
+    if (replyFd < 0)
+        leave(kParentGone);
+    AudioWorkerReplyWriter writer(replyFd);
 
     // Test-only faults: a worker that dies, hangs, computes past its bound, sends a record
     // without its end or a number out of range, or lists its devices as slowly as a device that
@@ -219,8 +301,7 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
     if (quarvel::faultSwitchOn("worker-aborts"))
         std::abort();
     if (quarvel::faultSwitchOn("worker-hangs"))
-        for (;;)
-            ::pause();
+        waitForever();
     if (quarvel::faultSwitchOn("worker-computes-long"))
     {
         const Deadline end(request.boundMs() + 1500);
@@ -233,8 +314,8 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
     {
         // A log line that never ends, until its reader gives up on it.
         const std::string chunk(4096, 'x');
-        if (::write(kReplyFd, "L ", 2) == 2)
-            while (::write(kReplyFd, chunk.data(), chunk.size()) > 0)
+        if (::write(replyFd, "L ", 2) == 2)
+            while (::write(replyFd, chunk.data(), static_cast<unsigned>(chunk.size())) > 0)
             {
             }
         leave(0);
@@ -253,7 +334,7 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
     {
         const double runSeconds = request.durationMs / 1000.0;
         keepPlaying = [&writer, &reportedRuns, runSeconds, parentPid = request.parentPid](double played) {
-            if (::getppid() != parentPid)
+            if (parentGone(parentPid))
                 leave(kParentGone);
             const int granted = s_grantedRuns.load();
             const int done = std::min(static_cast<int>(played / runSeconds), granted);
@@ -286,5 +367,4 @@ int AudioWorkerHost::run(int argc, const char* const* argv)
     if (driver != nullptr && ! driver->StreamLost())
         driver.reset();
     leave(0);
-#endif
 }

@@ -35,7 +35,7 @@ public:
         next run, held.letGo() or held.end(). Otherwise like run(): a worker that fails, sends
         a broken reply, ends its stream or has not played the run within request.boundMs()
         ends this run and is not held any more (the next run starts a fresh one), and
-        shouldStop kills it at once. Where there are no worker processes this is run(). */
+        shouldStop kills it at once. */
     static AudioWorkerReply runHeld(const AudioWorkerRequest& request, const LineSink& onLogLine,
                                     const StopCheck& shouldStop, const LevelSink& onLevel,
                                     HeldNoiseWorker& held);

@@ -2,19 +2,27 @@
 
 #include "audio/WorkerNumbers.h"
 
-// Only a worker process writes a reply, and there are none on Windows (see AudioWorkerProcess).
-#ifndef _WIN32
-
+#include <algorithm>
 #include <cerrno>
 
-#include <unistd.h>
+#ifdef _WIN32
+ #include <io.h>
+#else
+ #include <unistd.h>
+#endif
+
+namespace
+{
+// One write's most, which every system's write takes as its count.
+constexpr size_t kMaxWrite = 1u << 20;
+} // namespace
 
 bool AudioWorkerReplyWriter::writeAll(const void* data, size_t size)
 {
     const char* p = static_cast<const char*>(data);
     while (size > 0)
     {
-        const ssize_t n = ::write(fd, p, size);
+        const auto n = ::write(fd, p, static_cast<unsigned>(std::min(size, kMaxWrite)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -83,5 +91,3 @@ bool AudioWorkerReplyWriter::result(int code)
     const std::string line = "R " + std::to_string(code) + "\n";
     return writeAll(line.data(), line.size());
 }
-
-#endif

@@ -13,6 +13,7 @@
 #include "audio/InputLevelReading.h"
 
 class AudioWorkerReplyReader;
+class WorkerChild;
 
 class HeldNoiseWorker
 {
@@ -41,14 +42,11 @@ public:
 private:
     friend class AudioWorkerProcess;
 
-    // With `lock` held. Returns the worker's wait status, or -1 if it could not be reaped.
-    int endLocked(int graceMs);
-    bool ask(char word);
+    // With `lock` held. Returns how the worker ended, for the log.
+    juce::String endLocked(int graceMs);
 
     std::mutex lock;
-    int pid = -1;
-    int lifeline = -1;   // the worker's standard input: words for it, and its end ends the worker
-    int replyFd = -1;
+    std::unique_ptr<WorkerChild> child;
     int runs = 0;        // runs the worker has been given
     bool lettingGo = false;
     std::unique_ptr<AudioWorkerReplyReader> reader;

@@ -46,9 +46,9 @@ protected:
     void SetUp() override
     {
         quarveltest::useNoSoundServer();
-        setenv("QUARVEL_TEST_FAULTS", "worker-lists-slowly", 1);
+        quarveltest::setEnv("QUARVEL_TEST_FAULTS", "worker-lists-slowly");
     }
-    void TearDown() override { unsetenv("QUARVEL_TEST_FAULTS"); }
+    void TearDown() override { quarveltest::unsetEnv("QUARVEL_TEST_FAULTS"); }
 };
 
 void choose(juce::ComboBox* box, const juce::String& text)

@@ -43,20 +43,20 @@ protected:
     void SetUp() override
     {
         // No server of this name exists: the driver fails at once with its code 1.
-        setenv("JACK_DEFAULT_SERVER", "quarvel-worker-test-no-server", 1);
-        setenv("JACK_NO_START_SERVER", "1", 1);
+        quarveltest::setEnv("JACK_DEFAULT_SERVER", "quarvel-worker-test-no-server");
+        quarveltest::setEnv("JACK_NO_START_SERVER", "1");
     }
 
-    void TearDown() override { unsetenv("QUARVEL_TEST_FAULTS"); }
+    void TearDown() override { quarveltest::unsetEnv("QUARVEL_TEST_FAULTS"); }
 
     // Runs one worker; keeps its log lines and how long it took.
     AudioWorkerReply run(const AudioWorkerRequest& request, const char* faults = nullptr,
                          std::function<bool()> shouldStop = {})
     {
         if (faults != nullptr)
-            setenv("QUARVEL_TEST_FAULTS", faults, 1);
+            quarveltest::setEnv("QUARVEL_TEST_FAULTS", faults);
         else
-            unsetenv("QUARVEL_TEST_FAULTS");
+            quarveltest::unsetEnv("QUARVEL_TEST_FAULTS");
         lines.clear();
         const auto t0 = juce::Time::getMillisecondCounter();
         auto reply = AudioWorkerProcess::run(
@@ -85,7 +85,7 @@ std::string readAllAndClose(int fd)
 TEST(AudioWorkerReplyTest, RoundTripInPiecesOfAnySize)
 {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_TRUE(quarveltest::makePipe(fds));
     std::vector<float> spectrum(16384);
     for (size_t i = 0; i < spectrum.size(); ++i)
         spectrum[i] = 0.001f * static_cast<float>(i) - 3.0f;
@@ -264,10 +264,16 @@ TEST(AudioWorkerReplyTest, NumbersAreReadTheSameUnderACommaLocale)
 {
     // The locale is built into the build folder (see this folder's CMakeLists.txt), so that no
     // system locale needs installing.
+   #ifdef _WIN32
+    const std::string localeDir = "the system's locales";
+    const char* const commaLocale = "German_Germany.1252";
+   #else
     const std::string localeDir = std::string(QUARVEL_BINARY_DIR) + "/tests/app/locale";
-    setenv("LOCPATH", localeDir.c_str(), 1);
+    quarveltest::setEnv("LOCPATH", localeDir.c_str());
+    const char* const commaLocale = "de_DE.UTF-8";
+   #endif
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+    ASSERT_NE(std::setlocale(LC_NUMERIC, commaLocale), nullptr)
         << "the comma locale is missing from " << localeDir << " (localedef, package locales)";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the test needs a locale with a decimal comma";
     char probe[16];
@@ -275,7 +281,7 @@ TEST(AudioWorkerReplyTest, NumbersAreReadTheSameUnderACommaLocale)
     ASSERT_STREQ(probe, "0,5") << "the comma locale is not in effect";
 
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_TRUE(quarveltest::makePipe(fds));
     InputLevelReading level;
     level.seconds = 0.092879818594104306;
     level.rms = 0.125;
@@ -347,7 +353,7 @@ TEST(DeadlineTest, ElapsedTimeNotSumsAcrossThe32BitWrap)
 TEST(AudioWorkerReplyTest, LevelRecordsArePassedOnAsTheyCome)
 {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_TRUE(quarveltest::makePipe(fds));
     InputLevelReading loud;
     loud.seconds = 0.092879818594104306;
     loud.rms = 0.5;
@@ -573,8 +579,13 @@ TEST_F(AudioWorkerTest, EveryWayAWorkerGoesWrong)
     const int bound = measurement(1).boundMs();
     const int none = AudioWorkerReply::kNoDriverCode;
     const char* const broken = "The audio process sent a broken reply; stopped it.";
+   #ifdef _WIN32
+    const char* const aborted = "The audio process ended abnormally (exit code 3)."; // the C runtime's abort
+   #else
+    const char* const aborted = "The audio process ended abnormally (signal 6).";
+   #endif
     const Case cases[] = {
-        { "aborts", "worker-aborts", false, none, "The audio process ended abnormally (signal 6).", 0, 5000 },
+        { "aborts", "worker-aborts", false, none, aborted, 0, 5000 },
         { "hangs", "worker-hangs", false, none, "The audio process did not finish in time; stopped it.", bound, bound + 4000 },
         { "is stopped", "worker-hangs", true, none, "Stopped the audio process.", 250, 1500 },
         { "sends a record without its end", "worker-endless-record", false, none, broken, 0, 4000 },
@@ -585,6 +596,13 @@ TEST_F(AudioWorkerTest, EveryWayAWorkerGoesWrong)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        if (std::strcmp(c.faults, "worker-computes-long") == 0 && quarveltest::underWine())
+        {
+            // Wine reports no processor time for another process (GetProcessTimes gives zero),
+            // so there a computing worker looks hung. Windows itself reports it.
+            std::printf("Not checked under wine: a worker that %s.\n", c.what);
+            continue;
+        }
         const auto t0 = juce::Time::getMillisecondCounter();
         std::function<bool()> stop;
         if (c.stopAfter300Ms)

@@ -2,11 +2,19 @@
 // the relayed messages, both in order.
 #pragma once
 
-#include <dirent.h>
-#include <unistd.h>
+#ifdef _WIN32
+ #include <fcntl.h>
+ #include <io.h>
+ #include <windows.h>
+ #include <tlhelp32.h>
+#else
+ #include <dirent.h>
+ #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -111,10 +119,65 @@ inline juce::StringArray threadLinesBetween(const juce::StringArray& lines, cons
     return out;
 }
 
+/** Sets or removes a variable of this process's environment, which its workers inherit. */
+inline void setEnv(const char* name, const char* value)
+{
+   #ifdef _WIN32
+    _putenv((std::string(name) + "=" + value).c_str());
+   #else
+    setenv(name, value, 1);
+   #endif
+}
+
+inline void unsetEnv(const char* name)
+{
+   #ifdef _WIN32
+    _putenv((std::string(name) + "=").c_str());
+   #else
+    unsetenv(name);
+   #endif
+}
+
+/** A pipe of descriptors that read and write bytes unchanged. */
+inline bool makePipe(int fds[2])
+{
+   #ifdef _WIN32
+    return _pipe(fds, 1 << 16, _O_BINARY) == 0;
+   #else
+    return pipe(fds) == 0;
+   #endif
+}
+
+/** Whether this Windows program runs under wine, not Windows. */
+inline bool underWine()
+{
+   #ifdef _WIN32
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+   #else
+    return false;
+   #endif
+}
+
 /** The audio worker processes this process has now (zombies count as gone). */
 inline std::vector<int> audioWorkerChildren()
 {
     std::vector<int> found;
+   #ifdef _WIN32
+    // Workers are copies of this program's own file.
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const wchar_t* selfName = std::wcsrchr(self, L'\\') != nullptr ? std::wcsrchr(self, L'\\') + 1 : self;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32W entry {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry))
+        if (entry.th32ParentProcessID == ::GetCurrentProcessId() && _wcsicmp(entry.szExeFile, selfName) == 0)
+            found.push_back(static_cast<int>(entry.th32ProcessID));
+    ::CloseHandle(snapshot);
+   #else
     if (DIR* d = opendir("/proc"))
     {
         while (dirent* e = readdir(d))
@@ -140,7 +203,28 @@ inline std::vector<int> audioWorkerChildren()
         }
         closedir(d);
     }
+   #endif
     return found;
+}
+
+/** Whether a process is gone; a zombie counts as gone (PID 1 may reap orphans late). */
+inline bool processGone(int pid)
+{
+   #ifdef _WIN32
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr)
+        return true;
+    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(process);
+    return ended;
+   #else
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all;
+    if (! std::getline(stat, all))
+        return true;
+    const auto close = all.rfind(')');
+    return close == std::string::npos || close + 2 >= all.size() || all[close + 2] == 'Z' || all[close + 2] == 'X';
+   #endif
 }
 
 inline std::string joined(const juce::StringArray& lines)

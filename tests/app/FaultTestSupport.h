@@ -15,6 +15,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "EngineTestSupport.h"
 #include "MessageLoop.h"
 #include "audio/QuarvelAudioEngine.h"
 #include "app/QuarvelStateMachine.h"
@@ -30,21 +31,11 @@ inline std::string envOr(const char* name, const std::string& fallback = {})
 /** Points the audio library of this process at a JACK server that does not exist. */
 inline void useNoSoundServer()
 {
-    setenv("JACK_DEFAULT_SERVER", "quarvel-fault-test-no-server", 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
+    setEnv("JACK_DEFAULT_SERVER", "quarvel-fault-test-no-server");
+    setEnv("JACK_NO_START_SERVER", "1");
 }
 
-/** Whether a process is gone; a zombie counts as gone (PID 1 may reap orphans late). */
-inline bool processGone(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all;
-    if (! std::getline(stat, all))
-        return true;
-    const auto close = all.rfind(')');
-    return close == std::string::npos || close + 2 >= all.size() || all[close + 2] == 'Z' || all[close + 2] == 'X';
-}
-
+#ifndef _WIN32 // the loopback rig is Linux's
 /** A loopback sound server of the test's own (scripts/rig.sh in a state folder of the build
     tree). The folder is always the same for one test binary, so a server that a crashed run
     left behind is found and stopped by the next one, and the JACK server slot it held is reused. */
@@ -150,6 +141,7 @@ private:
     bool killed = false;
     pid_t killedPid = -1;
 };
+#endif
 
 /** The wizard's state machine with its real screens, walked forward to a screen. Quitting is
     only counted. */

@@ -24,8 +24,8 @@ protected:
     {
         // No server of this name exists, so the audio library finds no default device
         // (on a machine without a sound card, which is what this binary expects).
-        setenv("JACK_DEFAULT_SERVER", "quarvel_no_such_server", 1);
-        setenv("JACK_NO_START_SERVER", "1", 1);
+        quarveltest::setEnv("JACK_DEFAULT_SERVER", "quarvel_no_such_server");
+        quarveltest::setEnv("JACK_NO_START_SERVER", "1");
         engine = QuarvelAudioEngine::getInstance();
         engine->addActionListener(&recorder);
     }
@@ -303,10 +303,10 @@ TEST_F(EngineTest, OutcomeIsSettledWhenTheEndArrives)
     fillRecord(0.5f);
     engine->addActionListener(&atTheEnd);
     // Changed only while no worker process is being started from the environment.
-    setenv("QUARVEL_TEST_FAULTS", "worker-lingers", 1);
+    quarveltest::setEnv("QUARVEL_TEST_FAULTS", "worker-lingers");
     engine->startTests(QuarvelAudioEngine::Left);
     const bool ended = pumpUntil([&] { return atTheEnd.ends > 0; }, 20000);
-    unsetenv("QUARVEL_TEST_FAULTS");
+    quarveltest::unsetEnv("QUARVEL_TEST_FAULTS");
     engine->removeActionListener(&atTheEnd);
     ASSERT_TRUE(ended) << joined(logger.lines());
 
