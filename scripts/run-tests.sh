@@ -7,7 +7,8 @@
 # libFuzzer, tests/fuzz). Last, the Windows build (scripts/build-windows.sh) runs its tests under
 # wine on the same screen and shows its first screen (scripts/wine-env.sh, tests/e2e). The .deb
 # and the Windows installer are each installed, started and removed (tests/e2e/package_roundtrip.sh),
-# and the Windows build measures a room through the loop card under wine (tests/e2e/wine_measure.sh).
+# and the Windows build measures a room through the loop card under wine (tests/e2e/wine_measure.sh)
+# and ends its audio worker with itself when killed mid-measurement (kill_during_measurement.sh).
 # Each stage prints how long it took. The sanitizer, fuzz and Windows builds need no rig: they
 # compile at idle priority while the suites run (see "Builds beside the tests").
 # Usage: scripts/run-tests.sh     (BUILD_DIR=... moves the build folders; SANITIZERS=0 skips those runs;
@@ -193,14 +194,16 @@ if [ "$fuzz_seconds" != "0" ]; then
   fi
 fi
 
-# A measurement with the Windows build through the loop card. Wine reaches it through ALSA's JACK
+# A measurement with the Windows build through the loop card, and one killed while it plays. Wine reaches it through ALSA's JACK
 # plug-in, which the sanitizer suites must not have (scripts/install-deps.sh says why): it is
 # installed for this alone, and removed again unless it was there before.
 wine_measurement() {
   local had_plugins=1 rc=0
   dpkg-query -W -f='${Status}' libasound2-plugins 2>/dev/null | grep -q "install ok installed" || had_plugins=0
   "$root/scripts/install-deps.sh" winesound || return 1
-  "$root/tests/e2e/wine_measure.sh" "$build-win/app/TamselSpeakers.exe" "$root/scripts" "$build-win/e2e/wine_measure" || rc=1
+  "$root/tests/e2e/wine_measure.sh" "$build-win/app/TamselSpeakers.exe" "$root/scripts" "$build-win/e2e/wine_measure" &&
+    "$root/tests/e2e/kill_during_measurement.sh" "$build-win/app/TamselSpeakers.exe" "$root/scripts" \
+      "$build-win/e2e/kill_during_measurement" || rc=1
   if [ "$had_plugins" = "0" ]; then
     if [ "$(id -u)" -eq 0 ]; then apt-get purge -y -qq libasound2-plugins >/dev/null
     else sudo apt-get purge -y -qq libasound2-plugins >/dev/null; fi

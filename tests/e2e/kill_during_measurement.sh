@@ -3,6 +3,8 @@
 # outlive it, and the sound server must be rid of the worker's stream.
 #   kill_during_measurement.sh PROGRAM SCRIPTS_DIR WORK_DIR
 # Uses the rig named by QUARVEL_RIG_DIR (scripts/run-tests.sh starts one); without it, starts its own.
+# The Windows build (PROGRAM.exe, with scripts/wine-env.sh sourced) plays through ALSA's JACK
+# plug-in under wine; there the worker is ended by the job its program put it in.
 set -uo pipefail
 E2E_NAME=kill_during_measurement
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -22,9 +24,16 @@ kill_cleanup() {
 }
 trap kill_cleanup EXIT
 
-portaudio_streams() { jack_lsp 2>/dev/null | grep -c '^PortAudio:' || true; }
+if is_windows_program; then
+  route_wine_sound_to_rig
+  # ALSA's plug-in names its JACK client after the program's path, shortened.
+  stream_ports() { jack_lsp 2>/dev/null | grep -cF "$(basename "$PROGRAM" .exe)" || true; }
+else
+  stream_ports() { jack_lsp 2>/dev/null | grep -c '^PortAudio:' || true; }
+fi
 
-# children_of -> the live processes whose parent is $PARENT (and whose command line holds $PATTERN)
+# children_of -> the live processes whose parent is $PARENT ("any": whatever their parent; wine's
+# processes are not their Windows parent's children) and whose command line holds $PATTERN
 children_of() {
   local stat rest f pid
   for f in /proc/[0-9]*/stat; do
@@ -33,7 +42,7 @@ children_of() {
     rest=${stat##*) }   # state and parent follow the command name, which may hold spaces
     # shellcheck disable=SC2086
     set -- $rest
-    [ "$2" = "$PARENT" ] || continue
+    [ "$PARENT" = any ] || [ "$2" = "$PARENT" ] || continue
     case $1 in Z|X) continue ;; esac
     if [ -n "${PATTERN:-}" ]; then
       tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$PATTERN" || continue
@@ -55,11 +64,15 @@ done
 
 click_content $MEASURE_X $MEASURE_Y
 start=$(now_ms)
-until [ "$(portaudio_streams)" -gt 0 ]; do
+until [ "$(stream_ports)" -gt 0 ]; do
   [ $(( $(now_ms) - start )) -lt 20000 ] || fail "Measure opened no stream on the sound server"
   sleep 0.1
 done
-WORKER=$(PARENT=$PROG PATTERN="--audio-worker" children_of | head -1)
+if is_windows_program; then
+  WORKER=$(PARENT=any PATTERN="$(basename "$PROGRAM") --audio-worker" children_of | head -1)
+else
+  WORKER=$(PARENT=$PROG PATTERN="--audio-worker" children_of | head -1)
+fi
 [ -n "$WORKER" ] || fail "the measurement runs in no worker process of the program"
 note "the measurement plays in worker $WORKER of program $PROG"
 sleep 1
@@ -71,7 +84,7 @@ while is_running "$WORKER"; do
   sleep 0.02
 done
 note "the worker ended $(( $(now_ms) - killed )) ms after the program was killed"
-until [ "$(portaudio_streams)" -eq 0 ]; do
+until [ "$(stream_ports)" -eq 0 ]; do
   [ $(( $(now_ms) - killed )) -lt 10000 ] || fail "the worker's stream stays on the sound server"
   sleep 0.1
 done

@@ -124,6 +124,22 @@ prepare_home() {   # prepare_home DIR -> LOG_FILE
 # scripts/wine-env.sh sets up.
 is_windows_program() { [[ "${PROGRAM:-}" == *.exe ]]; }
 
+# Wine plays and records on ALSA's default device: pointed here at the loop card's ports through
+# ALSA's JACK plug-in (libasound2-plugins). The microphone is capture_1 alone; with both capture
+# ports ALSA would mix in the card's second microphone channel. Needs use_rig first.
+route_wine_sound_to_rig() {
+  [ -f /usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_jack.so ] \
+    || fail "ALSA's JACK plug-in is missing (scripts/install-deps.sh winesound installs it)"
+  local dir="$WORK/alsa-home"
+  mkdir -p "$dir/alsa"
+  cat >"$dir/alsa/asoundrc" <<EOF
+pcm.!default { type asym playback.pcm "loop_out" capture.pcm "loop_in" }
+pcm.loop_out { type plug slave.pcm { type jack playback_ports { 0 $QUARVEL_RIG_CLIENT:playback_1 1 $QUARVEL_RIG_CLIENT:playback_2 } } }
+pcm.loop_in { type plug slave.pcm { type jack capture_ports { 0 $QUARVEL_RIG_CLIENT:capture_1 } } }
+EOF
+  export XDG_CONFIG_HOME="$dir"
+}
+
 # The program runs once per machine: JUCE holds a lock file in /var/tmp (or /tmp) while a copy
 # runs. Wait (bounded) until no other copy, e.g. one a developer is using, holds it. (Windows
 # keeps a named lock instead, which wine keeps within its own server.)

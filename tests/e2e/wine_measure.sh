@@ -21,8 +21,6 @@ BUTTON_Y=716
 MEASURE_X=499; MEASURE_Y=331
 
 use_rig
-[ -f /usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_jack.so ] \
-  || fail "ALSA's JACK plug-in is missing (scripts/install-deps.sh winesound installs it)"
 wine_measure_cleanup() {
   cleanup
   if [ -n "$OWN_RIG" ]; then
@@ -33,18 +31,7 @@ wine_measure_cleanup() {
 }
 trap wine_measure_cleanup EXIT
 "$SCRIPTS/rig.sh" bell "$RIG" left "$BELL_DB" "$BELL_HZ" 1 >/dev/null 2>&1 || fail "cannot set the left room"
-
-# Wine plays and records on ALSA's default device: here the loop card's ports through JACK.
-# The microphone is capture_1 alone; with both capture ports ALSA would mix in the card's second
-# microphone channel.
-ALSA_DIR="$WORK/alsa-home"
-mkdir -p "$ALSA_DIR/alsa"
-cat >"$ALSA_DIR/alsa/asoundrc" <<EOF
-pcm.!default { type asym playback.pcm "loop_out" capture.pcm "loop_in" }
-pcm.loop_out { type plug slave.pcm { type jack playback_ports { 0 $QUARVEL_RIG_CLIENT:playback_1 1 $QUARVEL_RIG_CLIENT:playback_2 } } }
-pcm.loop_in { type plug slave.pcm { type jack capture_ports { 0 $QUARVEL_RIG_CLIENT:capture_1 } } }
-EOF
-export XDG_CONFIG_HOME="$ALSA_DIR"
+route_wine_sound_to_rig
 
 prepare_home "$WORK/home"
 start_program "$WORK/home" "$WORK/program.out"
