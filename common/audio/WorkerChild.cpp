@@ -112,16 +112,19 @@ struct WorkerChild::System
     OwnedHandle lifeline; // the writing end of the worker's standard input
     OwnedHandle reply;    // the reading end of the worker's standard output
     DWORD exitCode = 0;
+    bool started = false;
     bool ended = false;
+
+    void terminate() { ::TerminateProcess(process.h, 1); }
+
+    juce::String describeExit() const
+    {
+        // A crash ends a Windows process with its exception's code, which reads best in hex.
+        if (exitCode >= 0xC0000000u)
+            return "exception 0x" + juce::String::toHexString(static_cast<juce::int64>(exitCode)).toUpperCase();
+        return "exit code " + juce::String(static_cast<juce::int64>(exitCode));
+    }
 };
-
-WorkerChild::WorkerChild() : system(std::make_unique<System>()) {}
-
-WorkerChild::~WorkerChild()
-{
-    if (system->process.h != nullptr && ! system->ended)
-        kill();
-}
 
 int WorkerChild::currentProcessId()
 {
@@ -188,7 +191,7 @@ bool WorkerChild::start(AudioWorkerRequest request)
 
     system->lifeline.h = lifelineWrite.release();
     system->reply.h = replyRead.release();
-    system->ended = false;
+    system->started = true;
     return true;
 }
 
@@ -249,7 +252,7 @@ double WorkerChild::cpuSeconds() const
 
 bool WorkerChild::waitForEnd(int waitMs)
 {
-    if (system->process.h == nullptr || system->ended)
+    if (! system->started || system->ended)
         return system->ended;
     if (::WaitForSingleObject(system->process.h, static_cast<DWORD>(std::max(0, waitMs))) != WAIT_OBJECT_0)
         return false;
@@ -257,29 +260,6 @@ bool WorkerChild::waitForEnd(int waitMs)
         system->exitCode = 0;
     system->ended = true;
     return true;
-}
-
-bool WorkerChild::kill()
-{
-    if (system->process.h == nullptr || system->ended)
-        return system->ended;
-    ::TerminateProcess(system->process.h, 1);
-    return waitForEnd(kCollectMs);
-}
-
-bool WorkerChild::hasEnded() const
-{
-    return system->ended;
-}
-
-juce::String WorkerChild::describeEnd() const
-{
-    if (! system->ended)
-        return "no status";
-    // A crash ends a Windows process with its exception's code, which reads best in hex.
-    if (system->exitCode >= 0xC0000000u)
-        return "exception 0x" + juce::String::toHexString(static_cast<juce::int64>(system->exitCode)).toUpperCase();
-    return "exit code " + juce::String(static_cast<juce::int64>(system->exitCode));
 }
 
 #else
@@ -416,16 +396,20 @@ struct WorkerChild::System
     Fd lifeline; // the worker's standard input: words for it, and its end ends the worker
     Fd reply;
     int status = 0;
+    bool started = false;
     bool ended = false;
+
+    void terminate() { ::kill(pid, SIGKILL); }
+
+    juce::String describeExit() const
+    {
+        if (WIFSIGNALED(status))
+            return "signal " + juce::String(WTERMSIG(status));
+        if (WIFEXITED(status))
+            return "exit code " + juce::String(WEXITSTATUS(status));
+        return "unknown status";
+    }
 };
-
-WorkerChild::WorkerChild() : system(std::make_unique<System>()) {}
-
-WorkerChild::~WorkerChild()
-{
-    if (system->pid > 0 && ! system->ended)
-        kill();
-}
 
 int WorkerChild::currentProcessId()
 {
@@ -439,8 +423,8 @@ bool WorkerChild::start(AudioWorkerRequest request)
     if (! makeLifeline(lifelineRead, system->lifeline) || ! makePipe(system->reply, replyWrite))
         return false;
     system->pid = spawnWorker(request, lifelineRead.fd, replyWrite.fd);
-    system->ended = false;
-    return system->pid > 0;
+    system->started = system->pid > 0;
+    return system->started;
 }
 
 WorkerChild::Waited WorkerChild::read(char* buffer, size_t size, size_t& n, int waitMs)
@@ -526,7 +510,7 @@ double WorkerChild::cpuSeconds() const
 
 bool WorkerChild::waitForEnd(int waitMs)
 {
-    if (system->pid <= 0 || system->ended)
+    if (! system->started || system->ended)
         return system->ended;
     const Deadline end(waitMs);
     for (;;)
@@ -545,11 +529,21 @@ bool WorkerChild::waitForEnd(int waitMs)
     }
 }
 
+#endif
+
+WorkerChild::WorkerChild() : system(std::make_unique<System>()) {}
+
+WorkerChild::~WorkerChild()
+{
+    if (system->started && ! system->ended)
+        kill();
+}
+
 bool WorkerChild::kill()
 {
-    if (system->pid <= 0 || system->ended)
+    if (! system->started || system->ended)
         return system->ended;
-    ::kill(system->pid, SIGKILL);
+    system->terminate();
     return waitForEnd(kCollectMs);
 }
 
@@ -560,14 +554,5 @@ bool WorkerChild::hasEnded() const
 
 juce::String WorkerChild::describeEnd() const
 {
-    if (! system->ended)
-        return "no status";
-    const int status = system->status;
-    if (WIFSIGNALED(status))
-        return "signal " + juce::String(WTERMSIG(status));
-    if (WIFEXITED(status))
-        return "exit code " + juce::String(WEXITSTATUS(status));
-    return "unknown status";
+    return system->ended ? system->describeExit() : juce::String("no status");
 }
-
-#endif
