@@ -71,7 +71,7 @@ StepFive* QuarvelStateMachine::getStepFive()
     const bool fresh = stepFive == nullptr;
     auto* screen = built(stepFive);
     if (fresh)
-        screen->getRouteLine()->setRoute(QuarvelAudioEngine::getInstance()->getAudioRoute());
+        screen->getRouteLine()->setRoute(QuarvelAudioEngine::getInstance()->getAudioRoute(), micCalibrationName());
     return screen;
 }
 
@@ -82,8 +82,8 @@ StepSix* QuarvelStateMachine::getStepSix()
     if (fresh)
     {
         const SAudioRoute route = QuarvelAudioEngine::getInstance()->getAudioRoute();
-        screen->getRouteLine()->setRoute(route);
-        screen->setDeviceDescription(AudioRouteLine::describe(route));
+        screen->getRouteLine()->setRoute(route, micCalibrationName());
+        screen->setDeviceDescription(AudioRouteLine::describe(route, micCalibrationName()));
         // Its file choosers remember their folder in the same file as the devices.
         screen->setPropertiesFile(settings != nullptr ? settings->getPropertiesFile() : nullptr);
     }
@@ -296,6 +296,7 @@ void QuarvelStateMachine::setUserSettings(UserSettings* userSettings)
 
     if (settings->wasDamaged())
         juce::Logger::writeToLog("Audio set-up: the settings file was damaged; it now holds the defaults.");
+    QuarvelAudioEngine::getInstance()->setMicCalibration(settings->getMicCalibration());
     const SAudioRoute route = settings->getAudioRoute();
     applyAudioRoute(route);
     if (route.IsDefault())
@@ -333,22 +334,32 @@ void QuarvelStateMachine::applyAudioRoute(const SAudioRoute& route)
 {
     QuarvelAudioEngine::getInstance()->setAudioRoute(route);
     if (stepFive != nullptr)
-        stepFive->getRouteLine()->setRoute(route);
+        stepFive->getRouteLine()->setRoute(route, micCalibrationName());
     if (stepSix != nullptr)
     {
-        stepSix->getRouteLine()->setRoute(route);
-        stepSix->setDeviceDescription(AudioRouteLine::describe(route));
+        stepSix->getRouteLine()->setRoute(route, micCalibrationName());
+        stepSix->setDeviceDescription(AudioRouteLine::describe(route, micCalibrationName()));
     }
+}
+
+juce::String QuarvelStateMachine::micCalibrationName() const
+{
+    return QuarvelAudioEngine::getInstance()->getMicCalibration().name;
 }
 
 void QuarvelStateMachine::openAudioSetup()
 {
-    AudioSetupDialog::show(getStepFour(), QuarvelAudioEngine::getInstance()->getAudioRoute(),
-                           [this](const SAudioRoute& route) {
-                               juce::Logger::writeToLog("Audio set-up: " + AudioRouteLine::describe(route));
+    auto* engine = QuarvelAudioEngine::getInstance();
+    AudioSetupDialog::show(getStepFour(), engine->getAudioRoute(), engine->getMicCalibration(),
+                           [this](const SAudioRoute& route, const MicCalibration& calibration) {
+                               QuarvelAudioEngine::getInstance()->setMicCalibration(calibration);
+                               juce::Logger::writeToLog("Audio set-up: " + AudioRouteLine::describe(route, calibration.name));
                                // Only the user's own choice is remembered.
                                if (settings != nullptr)
+                               {
                                    settings->setAudioRoute(route);
+                                   settings->setMicCalibration(calibration);
+                               }
                                applyAudioRoute(route);
                                // The user has chosen: an old notice about a device that was gone is done with.
                                audioNotice.clear();

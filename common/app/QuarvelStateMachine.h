@@ -80,6 +80,7 @@ public:
     /** Uses a route from now on: the engine's runs and the screens' device line (the settings
         file is not touched). */
     void applyAudioRoute(const SAudioRoute& route);
+    juce::String micCalibrationName() const;
     /** Compares the saved route with these devices (what the start-up check does with its lists). */
     void checkSavedDevices(const CAudioDeviceList& devices);
     /** The notice of the last check that replaced a saved device; empty if none. */

@@ -11,6 +11,8 @@ const char* const UserSettings::kLeftChannelKey = "audio.outputLeftChannel";
 const char* const UserSettings::kRightChannelKey = "audio.outputRightChannel";
 const char* const UserSettings::kInputDeviceKey = "audio.inputDevice";
 const char* const UserSettings::kInputChannelKey = "audio.inputChannel";
+const char* const UserSettings::kMicCalibrationNameKey = "audio.micCalibrationName";
+const char* const UserSettings::kMicCalibrationKey = "audio.micCalibration";
 
 namespace
 {
@@ -287,6 +289,30 @@ void UserSettings::setAudioRoute (const SAudioRoute& route)
     properties->setValue (kRightChannelKey, route.rightOutput);
     properties->setValue (kInputDeviceKey, Wording::fromUtf8 (route.inputDevice));
     properties->setValue (kInputChannelKey, route.inputChannel);
+}
+
+MicCalibration UserSettings::getMicCalibration() const
+{
+    const auto text = properties->getValue (kMicCalibrationKey);
+    if (text.isEmpty())
+        return {};
+    auto result = MicCalibration::parse (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    if (! result.ok())
+        return {};
+    result.calibration.name = properties->getValue (kMicCalibrationNameKey, "calibration").substring (0, kMaxNameLength);
+    return result.calibration;
+}
+
+void UserSettings::setMicCalibration (const MicCalibration& calibration)
+{
+    if (calibration.isEmpty())
+    {
+        properties->removeValue (kMicCalibrationNameKey);
+        properties->removeValue (kMicCalibrationKey);
+        return;
+    }
+    properties->setValue (kMicCalibrationNameKey, calibration.name);
+    properties->setValue (kMicCalibrationKey, calibration.toText());
 }
 
 UserSettings::Reconciled UserSettings::reconcile (const CAudioDeviceList& devices) const

@@ -1,6 +1,6 @@
 // What the program remembers for its user between runs, in one properties file in the user's
 // application-data folder (on Linux $XDG_CONFIG_HOME or ~/.config, "VESSIK Quarvel/"): for now
-// the audio devices and channels. Owned by the application object; the screens reach it through
+// the audio devices and channels, and the microphone's calibration. Owned by the application object; the screens reach it through
 // the state machine. A damaged file is replaced by the defaults, never trusted.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include "AudioDeviceList.h"
 #include "AudioRoute.h"
+#include "audio/MicCalibration.h"
 
 class UserSettings
 {
@@ -21,6 +22,9 @@ public:
     static const char* const kRightChannelKey;
     static const char* const kInputDeviceKey;
     static const char* const kInputChannelKey;
+    /** The keys of the microphone calibration: its file's name, and its points as text. */
+    static const char* const kMicCalibrationNameKey;
+    static const char* const kMicCalibrationKey;
 
     /** The program's own file: "VESSIK Quarvel.settings" beside its log. */
     static juce::PropertiesFile::Options defaultOptions();
@@ -57,6 +61,12 @@ public:
         the user's choice until the user chooses again, so a device that is back next time is
         used again. */
     Reconciled reconcile(const CAudioDeviceList& devices) const;
+
+    /** The saved microphone calibration; none when nothing (or nothing readable) was saved. It is
+        kept in this file, so that moving or deleting the file it came from does not lose it. */
+    MicCalibration getMicCalibration() const;
+    /** Remembers a calibration (none removes the keys). */
+    void setMicCalibration(const MicCalibration& calibration);
 
 private:
     void open(const juce::File& file, const juce::PropertiesFile::Options& options);

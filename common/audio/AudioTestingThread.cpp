@@ -106,6 +106,21 @@ void AudioTestingThread::run()
     outcome = measurementOutcome(resultCode, reply.deviceProblem());
     juce::Logger::writeToLog("measurement completed.");
 
+    // The microphone's own deviation from flat is no part of the room: taken off the power before
+    // anything is worked out from it.
+    if (resultCode == 0 && ! calibration.isEmpty())
+    {
+        if (reply.power.IsComplete())
+        {
+            calibration.correct(reply.power, reply.spectrum.data(), reply.spectrum.size());
+            juce::Logger::writeToLog("Corrected for the microphone calibration " + Wording::quoted(calibration.name) + ".");
+        }
+        else
+        {
+            juce::Logger::writeToLog("Not corrected for the microphone calibration: the audio process sent no power.");
+        }
+    }
+
     // Worked out before taking the record's lock, which the message thread may be waiting for.
     SSuggestion suggestion;
     if (resultCode == 0 && ! threadShouldExit())

@@ -6,6 +6,7 @@
 
 #include "AudioRoute.h"
 #include "audio/MeasurementOutcome.h"
+#include "audio/MicCalibration.h"
 #include "audio/QuarvelAudioEngine.h"
 #include "audio/SpeakerSetting.h"
 
@@ -33,6 +34,8 @@ public:
 
     /** The devices and channels to measure on; set before the thread starts. */
     void setRoute(const SAudioRoute& newRoute) { route = newRoute; }
+    /** The microphone's calibration the measurement is corrected by; set before the thread starts. */
+    void setMicCalibration(const MicCalibration& newCalibration) { calibration = newCalibration; }
 
 private:
     juce::CriticalSection resultsLock;
@@ -42,4 +45,5 @@ private:
     const bool lingerAfterEnd;
     SpeakerSetting* results; // guarded by resultsLock; nullptr once released
     SAudioRoute route;
+    MicCalibration calibration;
 };

@@ -159,6 +159,7 @@ void QuarvelAudioEngine::launchTestThread(Speaker speaker)
     resultsValid = false;
     testThread.reset(new AudioTestingThread(testResults, speaker));
     testThread->setRoute(audioRoute);
+    testThread->setMicCalibration(micCalibration);
     testThread->addActionListener(this);
     if (! testThread->startThread())
     {

@@ -10,6 +10,7 @@
 #include "audio/InputLevelReading.h"
 #include "audio/MeasurementOutcome.h"
 #include "AudioRoute.h"
+#include "audio/MicCalibration.h"
 #include "audio/SpeakerSetting.h"
 #include "audio/WorkerThreadDeleter.h"
 
@@ -79,6 +80,11 @@ public:
     void setAudioRoute(const SAudioRoute& route) { audioRoute = route; }
     const SAudioRoute& getAudioRoute() const { return audioRoute; }
 
+    /** The measurement microphone's calibration that the measurements started from now on are
+        corrected by; none until set. */
+    void setMicCalibration(const MicCalibration& calibration) { micCalibration = calibration; }
+    const MicCalibration& getMicCalibration() const { return micCalibration; }
+
     /** The result record, or nullptr while a measurement runs. */
     SpeakerSetting* getTestResults();
 
@@ -142,6 +148,7 @@ private:
     MeasurementOutcome lastTestOutcome = MeasurementOutcome::measured;
     juce::ListenerList<LevelListener> levelListeners;
     SAudioRoute audioRoute;
+    MicCalibration micCalibration;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QuarvelAudioEngine)
     JUCE_DECLARE_NON_COPYABLE(QuarvelAudioEngine)

@@ -105,6 +105,11 @@ juce::String Wording::quoted (const juce::String& name)
     return utf8 ("\xe2\x80\x9c") + name + utf8 ("\xe2\x80\x9d");
 }
 
+juce::String Wording::couldNotOpen (const juce::String& fileName, const juce::String& why)
+{
+    return "Could not open " + quoted (fileName) + ": " + why + ".";
+}
+
 juce::String Wording::speakerWord (int speaker)
 {
     switch (speaker)

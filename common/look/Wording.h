@@ -32,6 +32,9 @@ public:
     /** A name in curly quotes: “name”. */
     static juce::String quoted (const juce::String& name);
 
+    /** A file that was not read, and why: "Could not open “name”: why." */
+    static juce::String couldNotOpen (const juce::String& fileName, const juce::String& why);
+
     /** Speakers are QuarvelAudioEngine::Speaker values: 0 left, 1 right, 2 both. */
     static juce::String speakerWord (int speaker);      // "left", "right", "both"
     static juce::String speakerPhrase (int speaker);    // "the left speaker", "both speakers"

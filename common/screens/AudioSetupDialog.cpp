@@ -8,15 +8,17 @@
 
 namespace
 {
-const int dialogWidth = 560;
+const int dialogWidth = 620;
 const int labelX = 28;
 const int fieldX = 190;
-const int fieldRight = 532;
+const int fieldRight = 592;
 const int rowHeight = 26;
 const int rowPitch = 36;
 const int captionGap = 26;
 const int sectionGap = 18;
 const int channelBoxWidth = 72;
+const int calibrationButtonWidth = 200;
+const int noneButtonWidth = 64;
 
 // A level check that hears less than this hears nothing usable.
 const float quietDb = -60.0f;
@@ -24,7 +26,8 @@ const float quietDb = -60.0f;
 
 struct Rows
 {
-    int speakersCaption, host, output, channels, micCaption, input, mic, testCaption, test, rule, buttons, height;
+    int speakersCaption, host, output, channels, micCaption, input, mic, calibration, testCaption, test, rule, buttons,
+        height;
 };
 
 Rows rowsFor (bool hostShown)
@@ -43,7 +46,8 @@ Rows rowsFor (bool hostShown)
     y += captionGap - 8;
     r.input = y;
     r.mic = y + rowPitch;
-    y = r.mic + rowPitch + sectionGap;
+    r.calibration = r.mic + rowPitch;
+    y = r.calibration + rowPitch + sectionGap;
     r.testCaption = y;
     r.test = y + captionGap - 8;
     r.rule = r.test + rowHeight + 46;
@@ -73,8 +77,9 @@ void rowLabel (juce::Graphics& g, const juce::String& text, int x, int rowY)
 }
 } // namespace
 
-AudioSetupDialog::AudioSetupDialog (const SAudioRoute& current, Chosen chosen, bool listDevices)
-    : juce::Component ("Audio set-up"), initial (current), onOk (std::move (chosen))
+AudioSetupDialog::AudioSetupDialog (const SAudioRoute& current, const MicCalibration& currentCalibration, Chosen chosen,
+                                    bool listDevices)
+    : juce::Component ("Audio set-up"), initial (current), calibration (currentCalibration), onOk (std::move (chosen))
 {
     setLookAndFeel (&look);
 
@@ -104,6 +109,11 @@ AudioSetupDialog::AudioSetupDialog (const SAudioRoute& current, Chosen chosen, b
     testButton = makeButton ("Test", false, "Play one second of noise on the left speaker and listen...");
     cancelButton = makeButton ("Cancel", false, "Close without changing anything...");
     okButton = makeButton ("OK", true, "Use these devices from now on...");
+    calibrationButton = makeButton ("Microphone calibration...", false,
+                                    "Choose the calibration file that came with the measurement microphone...");
+    calibrationButton->setButtonText ("Microphone calibration" + Wording::ellipsis());
+    noCalibrationButton = makeButton ("None", false, "Measure without a microphone calibration...");
+    noCalibrationButton->setEnabled (! calibration.isEmpty());
 
     probe = std::make_unique<AudioDeviceProbe>();
 
@@ -144,11 +154,14 @@ AudioSetupDialog::~AudioSetupDialog()
 juce::Button* AudioSetupDialog::getTestButton() const noexcept { return testButton.get(); }
 juce::Button* AudioSetupDialog::getOkButton() const noexcept { return okButton.get(); }
 juce::Button* AudioSetupDialog::getCancelButton() const noexcept { return cancelButton.get(); }
+juce::Button* AudioSetupDialog::getCalibrationButton() const noexcept { return calibrationButton.get(); }
+juce::Button* AudioSetupDialog::getNoCalibrationButton() const noexcept { return noCalibrationButton.get(); }
 
-void AudioSetupDialog::show (juce::Component* parent, const SAudioRoute& current, Chosen chosen)
+void AudioSetupDialog::show (juce::Component* parent, const SAudioRoute& current, const MicCalibration& calibration,
+                             Chosen chosen)
 {
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (new AudioSetupDialog (current, std::move (chosen)));
+    options.content.setOwned (new AudioSetupDialog (current, calibration, std::move (chosen)));
     options.dialogTitle = "Audio set-up";
     options.dialogBackgroundColour = juce::Colours::white;
     options.escapeKeyTriggersCloseButton = true;
@@ -241,6 +254,7 @@ void AudioSetupDialog::timerCallback()
     stopTimer();
     if (haveList || ! probe->isBusy())
         return;
+    statusIsCalibrations = false;
     status = "Still looking for audio devices" + Wording::ellipsis();
     repaint();
 }
@@ -273,6 +287,7 @@ void AudioSetupDialog::setDeviceList (const CAudioDeviceList& list)
     }
     fillChannels (*micBox, channelsOf (*inputBox, false), before.inputChannel);
 
+    statusIsCalibrations = false;
     if (! gone.isEmpty())
         status = gone.joinIntoString (", ") + (gone.size() == 1 ? " is" : " are") + " not available.";
     else if (host == nullptr || host->outputs.empty() || host->inputs.empty())
@@ -288,6 +303,7 @@ void AudioSetupDialog::setDeviceList (const CAudioDeviceList& list)
 void AudioSetupDialog::listingFailed()
 {
     stopTimer();
+    statusIsCalibrations = false;
     status = "Could not list the audio devices; only the system default is offered.";
     testButton->setEnabled (true);
     repaint();
@@ -346,8 +362,16 @@ void AudioSetupDialog::buttonClicked (juce::Button* b)
     else if (b == okButton.get())
     {
         if (onOk)
-            onOk (getRoute());
+            onOk (getRoute(), calibration);
         close();
+    }
+    else if (b == calibrationButton.get())
+    {
+        chooseCalibration();
+    }
+    else if (b == noCalibrationButton.get())
+    {
+        removeCalibration();
     }
     else if (b == cancelButton.get())
     {
@@ -362,6 +386,53 @@ void AudioSetupDialog::close()
 {
     if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
         window->exitModalState (0);
+}
+
+void AudioSetupDialog::chooseCalibration()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Choose the microphone's calibration file",
+                                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                                   "*.txt;*.cal;*.frd;*.csv");
+    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    juce::Component::SafePointer<AudioSetupDialog> self (this);
+    chooser->launchAsync (flags, [self] (const juce::FileChooser& fc)
+    {
+        const auto file = fc.getResult();
+        if (self != nullptr && file != juce::File())
+            self->useCalibrationFrom (file);
+    });
+}
+
+bool AudioSetupDialog::useCalibrationFrom (const juce::File& file)
+{
+    const auto read = MicCalibration::read (file);
+    if (! read.ok())
+    {
+        status = Wording::couldNotOpen (file.getFileName(), read.error);
+        statusIsCalibrations = true;
+        repaint();
+        return false;
+    }
+    calibration = read.calibration;
+    noCalibrationButton->setEnabled (true);
+    clearCalibrationStatus();
+    return true;
+}
+
+void AudioSetupDialog::removeCalibration()
+{
+    calibration = {};
+    noCalibrationButton->setEnabled (false);
+    clearCalibrationStatus();
+}
+
+void AudioSetupDialog::clearCalibrationStatus()
+{
+    // What the lists said stays; a refused file is done with.
+    if (statusIsCalibrations)
+        status.clear();
+    statusIsCalibrations = false;
+    repaint();
 }
 
 void AudioSetupDialog::startTest()
@@ -409,6 +480,8 @@ void AudioSetupDialog::layOut()
     rightBox->setBounds (fieldRight - channelBoxWidth, r.channels, channelBoxWidth, rowHeight);
     inputBox->setBounds (fieldX, r.input, fieldRight - fieldX, rowHeight);
     micBox->setBounds (fieldX, r.mic, channelBoxWidth, rowHeight);
+    calibrationButton->setBounds (fieldX, r.calibration, calibrationButtonWidth, rowHeight);
+    noCalibrationButton->setBounds (fieldRight - noneButtonWidth, r.calibration, noneButtonWidth, rowHeight);
     testButton->setBounds (labelX, r.test, 96, rowHeight);
     okButton->setBounds (fieldRight - 96, r.buttons, 96, rowHeight);
     cancelButton->setBounds (fieldRight - 96 - 12 - 96, r.buttons, 96, rowHeight);
@@ -443,6 +516,16 @@ void AudioSetupDialog::paint (juce::Graphics& g)
     caption (g, "MICROPHONE", r.micCaption + 8);
     rowLabel (g, "Input device", labelX, r.input);
     rowLabel (g, "Microphone channel", labelX, r.mic);
+    rowLabel (g, "Calibration", labelX, r.calibration);
+    {
+        // The file in use, or that there is none.
+        const int x = fieldX + calibrationButtonWidth + 12;
+        const bool none = calibration.isEmpty();
+        g.setColour (QuarvelSkin::artworkColour (none ? QuarvelSkin::artTextFaint : QuarvelSkin::artText));
+        g.setFont (QuarvelSkin::artworkFont (11.0f));
+        g.drawFittedText (none ? juce::String ("None") : calibration.name, x, r.calibration,
+                          fieldRight - noneButtonWidth - 12 - x, rowHeight, juce::Justification::centredLeft, 1, 0.8f);
+    }
     caption (g, "TEST", r.testCaption + 8);
 
     // What the test heard, with a meter from -60 to 0 dBFS under it.

@@ -661,7 +661,7 @@ bool StepSix::openFrom (const juce::File& file)
 
     const auto refuse = [this, &file] (const juce::String& why)
     {
-        tell ("Could not open " + Wording::quoted (file.getFileName()) + ": " + why + ".", true);
+        tell (Wording::couldNotOpen (file.getFileName(), why), true);
         return false;
     };
 

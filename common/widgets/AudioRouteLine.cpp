@@ -21,19 +21,21 @@ AudioRouteLine::AudioRouteLine()
 
 AudioRouteLine::~AudioRouteLine() = default;
 
-juce::String AudioRouteLine::describe (const SAudioRoute& route)
+juce::String AudioRouteLine::describe (const SAudioRoute& route, const juce::String& micCalibration)
 {
     juce::String line = "Output: " + deviceName (route.outputDevice) + " (" + juce::String (route.leftOutput) + "/"
                         + juce::String (route.rightOutput) + ") " + Wording::middleDot() + " Input: "
                         + deviceName (route.inputDevice) + " (" + juce::String (route.inputChannel) + ")";
     if (! route.hostApi.empty())
         line << " " << Wording::middleDot() << " " << Wording::fromUtf8 (route.hostApi);
+    if (micCalibration.isNotEmpty())
+        line << " " << Wording::middleDot() << " Mic: " << micCalibration;
     return line;
 }
 
-void AudioRouteLine::setRoute (const SAudioRoute& route)
+void AudioRouteLine::setRoute (const SAudioRoute& route, const juce::String& micCalibration)
 {
-    const auto next = describe (route);
+    const auto next = describe (route, micCalibration);
     if (next == text)
         return;
     text = next;

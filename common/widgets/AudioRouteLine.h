@@ -1,5 +1,6 @@
 // One small line on the level and measurement screens that says which audio devices and
-// channels the runs use, e.g. "Output: System default (1/2) · Input: System default (1)".
+// channels the runs use, e.g. "Output: System default (1/2) · Input: System default (1)", and
+// the microphone's calibration.
 #pragma once
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,10 +13,11 @@ public:
     ~AudioRouteLine() override;
 
     /** The line for a route: each device by name ("System default" for the default), its
-        channels in brackets, and the sound system when one was chosen. */
-    static juce::String describe (const SAudioRoute& route);
+        channels in brackets, the sound system when one was chosen, and the microphone's
+        calibration file when there is one ("Mic: UMIK 7000123.txt"). */
+    static juce::String describe (const SAudioRoute& route, const juce::String& micCalibration = {});
 
-    void setRoute (const SAudioRoute& route);
+    void setRoute (const SAudioRoute& route, const juce::String& micCalibration = {});
     const juce::String& getText() const noexcept { return text; }
 
     void paint (juce::Graphics& g) override;

@@ -74,7 +74,7 @@ TEST(AudioSetupDialogTest, ListsFollowTheDevicesAndOkHandsTheRouteOver)
     current.rightOutput = 4;
     SAudioRoute chosen;
     int oks = 0;
-    AudioSetupDialog dialog(current, [&](const SAudioRoute& r) { chosen = r; ++oks; }, false);
+    AudioSetupDialog dialog(current, {}, [&](const SAudioRoute& r, const MicCalibration&) { chosen = r; ++oks; }, false);
 
     EXPECT_FALSE(dialog.getHostBox()->isVisible());
     EXPECT_EQ(itemsOf(dialog.getOutputBox()), juce::StringArray({ "System default", "Scarlett 18i8 USB" }));
@@ -132,7 +132,7 @@ TEST(AudioSetupDialogTest, ADeviceThatIsGoneFallsBackAndIsNamed)
     SAudioRoute current;
     current.inputDevice = "USB Mic";
     current.inputChannel = 2;
-    AudioSetupDialog dialog(current, {}, false);
+    AudioSetupDialog dialog(current, {}, {}, false);
     auto list = twoSystems();
     list.hostApis.pop_back();
     dialog.setDeviceList(list);
@@ -144,12 +144,53 @@ TEST(AudioSetupDialogTest, ADeviceThatIsGoneFallsBackAndIsNamed)
     EXPECT_EQ(dialog.getRoute().inputChannel, 2) << "the default input has two channels";
 }
 
+// The microphone's calibration file: a good one is shown by its name and handed over with OK, one
+// that is no calibration is refused with the reason and changes nothing, and "None" removes it.
+TEST(AudioSetupDialogTest, CalibrationFileIsChosenRefusedOrRemoved)
+{
+    const auto folder = juce::File::createTempFile("calibrations");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto good = folder.getChildFile("UMIK 7000123.txt");
+    ASSERT_TRUE(good.replaceWithText("\"Sens Factor =-.7780dB, SERNO: 7000123\"\n20 -1.5\n100 0\n1000 0.5\n"));
+    const auto bad = folder.getChildFile("notes.txt");
+    ASSERT_TRUE(bad.replaceWithText("20 -1\n10 0\n"));
+
+    MicCalibration handed;
+    int oks = 0;
+    AudioSetupDialog dialog({}, {}, [&](const SAudioRoute&, const MicCalibration& c) { handed = c; ++oks; }, false);
+    EXPECT_TRUE(dialog.getMicCalibration().isEmpty());
+    EXPECT_FALSE(dialog.getNoCalibrationButton()->isEnabled()) << "nothing to remove";
+
+    ASSERT_TRUE(dialog.useCalibrationFrom(good));
+    EXPECT_EQ(dialog.getMicCalibration().name, "UMIK 7000123.txt");
+    EXPECT_EQ(dialog.getMicCalibration().sensitivity, "Sens Factor =-.7780dB");
+    EXPECT_TRUE(dialog.getNoCalibrationButton()->isEnabled());
+
+    EXPECT_FALSE(dialog.useCalibrationFrom(bad));
+    EXPECT_EQ(dialog.getStatusText(), juce::String::fromUTF8("Could not open \xe2\x80\x9cnotes.txt\xe2\x80\x9d: "
+                                                             "the frequency on line 2 is not above the one before it."));
+    EXPECT_EQ(dialog.getMicCalibration().name, "UMIK 7000123.txt") << "a refused file changed the calibration";
+
+    quarveltest::click(dialog.getOkButton());
+    EXPECT_EQ(oks, 1);
+    EXPECT_EQ(handed.name, "UMIK 7000123.txt");
+    EXPECT_EQ(handed.frequencies.size(), 3);
+
+    quarveltest::click(dialog.getNoCalibrationButton());
+    EXPECT_TRUE(dialog.getMicCalibration().isEmpty());
+    EXPECT_FALSE(dialog.getNoCalibrationButton()->isEnabled());
+    quarveltest::click(dialog.getOkButton());
+    EXPECT_EQ(oks, 2);
+    EXPECT_TRUE(handed.isEmpty());
+    folder.deleteRecursively();
+}
+
 // A device that is slow to open keeps the listing waiting well past a run's few seconds of
 // margin: the dialog says it is still looking (only after a moment, so a quick listing shows
 // nothing) and the lists still come.
 TEST_F(AudioSetupDialogSlowListingTest, TheDialogSaysItIsStillLookingAndTheListsCome)
 {
-    AudioSetupDialog dialog({}, {});
+    AudioSetupDialog dialog({}, {}, {});
     const auto started = juce::Time::getMillisecondCounter();
     EXPECT_TRUE(dialog.getStatusText().isEmpty()) << dialog.getStatusText();
     quarveltest::pumpFor(AudioSetupDialog::kWaitingLineDelayMs / 2);
@@ -173,7 +214,7 @@ TEST_F(AudioSetupDialogSlowListingTest, TheDialogSaysItIsStillLookingAndTheLists
 TEST_F(AudioSetupDialogSlowListingTest, CancelEndsTheWaitAndItsWorker)
 {
     juce::DialogWindow window("Audio set-up", juce::Colours::white, true, false);
-    auto* dialog = new AudioSetupDialog({}, {});
+    auto* dialog = new AudioSetupDialog({}, {}, {});
     window.setContentOwned(dialog, true);
     window.enterModalState(false);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "EngineTestSupport.h"
 #include "widgets/InputLevelMeter.h"
 #include "widgets/LevelMeter.h"
+#include "audio/MicCalibration.h"
 #include "audio/QuarvelAudioEngine.h"
 #include "app/QuarvelStateMachine.h"
 #include "SkipOrFail.h"
@@ -239,6 +241,63 @@ TEST_F(EngineAudioTest, MeasurementsFillTheRecordWithTheChosenSpeaker)
     EXPECT_TRUE(inOrder(lines, { "Engine: starting test thread.", "AudioTestingThread created...", "Engine: tests started.",
                                  "Finishing test.", "Engine: stopping test thread." }));
     EXPECT_TRUE(inOrder(lines, { "AudioTestingThread created...", "AudioTestingThread running..." }));
+}
+
+// The microphone's calibration is taken off the measurement: the same room measured without and
+// with a calibration of known shape (the microphone 12 dB low below 40 Hz, 6 dB high at 100 Hz:
+// large, so that it stands well above what two measurements of one room differ by, each averaging
+// ten blocks of noise) differs by the opposite of the shape.
+TEST_F(EngineAudioTest, MicCalibrationIsTakenOffTheMeasurement)
+{
+    ASSERT_TRUE(rig("bell", "left 8 80 1"));
+    const std::string shape = "10 -12\n40 -12\n70 0\n100 6\n140 0\n20000 0\n";
+    auto read = MicCalibration::parse(juce::MemoryBlock(shape.data(), shape.size()));
+    ASSERT_TRUE(read.ok()) << read.error;
+    read.calibration.name = "shape.txt";
+    const juce::Array<float>& freqs = engine->getMeasuredFreqs();
+
+    measure(QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...");
+    ASSERT_TRUE(engine->hasValidTestResults()) << joined(logger.lines());
+    const auto plain = spectrumOf(*engine->getTestResults());
+
+    engine->setMicCalibration(read.calibration);
+    measure(QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...");
+    engine->setMicCalibration({});
+    ASSERT_TRUE(engine->hasValidTestResults()) << joined(logger.lines());
+    const auto corrected = spectrumOf(*engine->getTestResults());
+    EXPECT_TRUE(logger.contains(juce::String::fromUTF8("Corrected for the microphone calibration \xe2\x80\x9cshape.txt\xe2\x80\x9d.")));
+
+    // Over 25-280 Hz the change between the two is the opposite of the shape, up to a constant
+    // (each curve is referred to its own band mean): a least-squares fit of the change to the
+    // shape gives it a factor near 1, and what the fit leaves is the two measurements' own noise.
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    int n = 0;
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < freqs.size(); ++i)
+        if (freqs[i] >= 25.0f && freqs[i] <= 280.0f)
+        {
+            const double x = -read.calibration.deviationDbAt(freqs[i]);
+            const double y = 20.0 * (corrected[(size_t) i] - plain[(size_t) i]);
+            points.emplace_back(x, y);
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+            ++n;
+        }
+    ASSERT_GT(n, 50);
+    const double factor = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double constant = (sy - factor * sx) / n;
+    double residual = 0.0;
+    for (const auto& [x, y] : points)
+        residual += (y - factor * x - constant) * (y - factor * x - constant);
+    residual = std::sqrt(residual / n);
+    std::printf("calibration taken off: the change is %.2f times the shape's opposite, %.2f dB RMS besides\n", factor,
+                residual);
+    // A correction left out, taken twice, with its sign or its scale wrong (dB as amplitude or
+    // as power) gives 0, 2, -1, 0.5: all far outside. Ten runs gave 0.91-1.02.
+    EXPECT_NEAR(factor, 1.0, 0.25) << "the change is not the shape's opposite";
+    EXPECT_LT(residual, 1.2) << "more than the two measurements' noise is left";
 }
 
 // A dead microphone gives no usable signal: the run fails, the last good result stays.

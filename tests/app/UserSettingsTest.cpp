@@ -1,5 +1,7 @@
 // The per-user settings file: what it keeps, what a damaged one turns into, and what happens at
 // start when a saved audio device is gone.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "widgets/AudioRouteLine.h"
@@ -458,4 +460,52 @@ TEST_F(UserSettingsTest, AFallbackLastsOneRunAndTheFileKeepsTheChoice)
     EXPECT_EQ(keysOnDisk(), usbOnDisk);
 
     juce::Logger::setCurrentLogger(nullptr);
+}
+
+// The microphone's calibration is kept in the settings themselves: it comes back after its own
+// file is gone, reaches the engine and the devices line at start, and "None" removes it. A kept
+// calibration that cannot be read is no calibration, and costs nothing else in the file.
+TEST_F(UserSettingsTest, MicCalibrationIsKeptInTheSettingsAndReachesTheEngine)
+{
+    ASSERT_TRUE(folder.createDirectory());
+    const auto source = folder.getChildFile("UMIK 7000123.txt");
+    juce::String text = "\"Sens Factor =-.7780dB\"\n";
+    for (int i = 0; i < MicCalibration::maxPoints; ++i)   // as many points as a calibration may have
+        text << juce::String(10.0 + 0.002 * i, 3) << "\t" << juce::String(std::sin(i * 0.01), 4) << "\t0\n";
+    ASSERT_TRUE(source.replaceWithText(text));
+    const auto read = MicCalibration::read(source);
+    ASSERT_TRUE(read.ok()) << read.error;
+    {
+        UserSettings settings(file);
+        EXPECT_TRUE(settings.getMicCalibration().isEmpty());
+        settings.setAudioRoute(chosenRoute());
+        settings.setMicCalibration(read.calibration);
+    }
+    ASSERT_TRUE(source.deleteFile());
+    {
+        UserSettings settings(file);
+        EXPECT_FALSE(settings.wasDamaged());
+        const auto kept = settings.getMicCalibration();
+        EXPECT_EQ(kept.name, "UMIK 7000123.txt");
+        EXPECT_EQ(kept.sensitivity, "Sens Factor =-.7780dB");
+        EXPECT_EQ(kept.frequencies, read.calibration.frequencies);
+        EXPECT_EQ(kept.deviationsDb, read.calibration.deviationsDb);
+        EXPECT_TRUE(settings.getAudioRoute() == chosenRoute());
+
+        QuarvelStateMachine machine;
+        machine.setUserSettings(&settings);
+        EXPECT_EQ(QuarvelAudioEngine::getInstance()->getMicCalibration().frequencies, kept.frequencies);
+        EXPECT_TRUE(machine.getStepSix()->getRouteLine()->getText().endsWith(
+            juce::String(juce::CharPointer_UTF8(" \xc2\xb7 Mic: UMIK 7000123.txt"))))
+            << machine.getStepSix()->getRouteLine()->getText();
+
+        settings.getPropertiesFile()->setValue(UserSettings::kMicCalibrationKey, "20 -1\n10 0\n");
+        EXPECT_TRUE(settings.getMicCalibration().isEmpty());
+        EXPECT_TRUE(settings.getAudioRoute() == chosenRoute());
+
+        settings.setMicCalibration({});
+        EXPECT_FALSE(settings.getPropertiesFile()->containsKey(UserSettings::kMicCalibrationKey));
+        EXPECT_FALSE(settings.getPropertiesFile()->containsKey(UserSettings::kMicCalibrationNameKey));
+    }
+    QuarvelAudioEngine::getInstance()->setMicCalibration({});
 }

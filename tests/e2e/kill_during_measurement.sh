@@ -26,8 +26,9 @@ trap kill_cleanup EXIT
 
 if is_windows_program; then
   route_wine_sound_to_rig
-  # ALSA's plug-in names its JACK client after the program's path, shortened.
-  stream_ports() { jack_lsp 2>/dev/null | grep -cF "$(basename "$PROGRAM" .exe)" || true; }
+  # ALSA's plug-in names its JACK client after the tail of the program's path, cut to JACK's
+  # length: the stream's ports are those of neither the loop card nor the server itself.
+  stream_ports() { jack_lsp 2>/dev/null | grep -cv -e "^$QUARVEL_RIG_CLIENT:" -e '^system:' || true; }
 else
   stream_ports() { jack_lsp 2>/dev/null | grep -c '^PortAudio:' || true; }
 fi

@@ -1,6 +1,6 @@
 // Writes the fuzz targets' seeds that the program's own code makes: a saved measurement and
-// the tables it reads, a settings file and a damaged one, worker command lines and replies, the
-// smallest embedded pictures and damaged copies of one.
+// the tables it reads, a kept microphone calibration, a settings file and a damaged one, worker
+// command lines and replies, the smallest embedded pictures and damaged copies of one.
 // Usage: quarvel_fuzz_seeds <corpus folder> <resources folder>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "AudioDeviceList.h"
 #include "MeasureAudio.h"
 #include "app/MeasurementFile.h"
+#include "audio/MicCalibration.h"
 #include "app/UserSettings.h"
 #include "audio/AudioWorkerReplyWriter.h"
 #include "audio/AudioWorkerRequest.h"
@@ -72,6 +73,19 @@ void measurementFiles()
     write("measurement_file", "cr-line-ends.txt", crOnly);
     write("measurement_file", "csv.csv", "freq,level\n30,1\n60,2\n90, 3\n120;4\n240 ;5\n");
     write("measurement_file", "utf16.txt", std::string("2\0" "0\0 \0" "1\0\n\0", 10));
+}
+
+// A calibration as the program keeps it.
+void micCalibrations()
+{
+    MicCalibration c;
+    c.sensitivity = "Sens Factor =-.7780dB";
+    for (double f = 10.0; f <= 20000.0; f *= 1.5)
+    {
+        c.frequencies.add(f);
+        c.deviationsDb.add(3.0 * std::sin(std::log(f)) - 1.0 / 3.0);
+    }
+    write("mic_calibration", "kept.txt", c.toText().toStdString());
 }
 
 void settingsFiles()
@@ -244,6 +258,7 @@ int main(int argc, char** argv)
     }
     corpus = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
     measurementFiles();
+    micCalibrations();
     settingsFiles();
     workerRequests();
     workerReplies();

@@ -53,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         UserSettings settings(file);
         expectUsable(settings.getAudioRoute());
+        // A kept calibration is a whole one or none.
+        const auto calibration = settings.getMicCalibration();
+        FUZZ_EXPECT(calibration.frequencies.size() == calibration.deviationsDb.size());
     }
     {
         // What was kept or written in its place is the program's own file now.

@@ -12,7 +12,7 @@ build="$(cd "$1" && pwd)"
 seconds="${2:-30}"
 shift $(( $# >= 2 ? 2 : $# ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(measurement_file settings worker_request worker_reply picture)
+[ ${#targets[@]} -gt 0 ] || targets=(measurement_file mic_calibration settings worker_request worker_reply picture)
 jobs="${JOBS:-2}"
 
 # Every report stops the run; the fuzzer's own limits say what counts as a hang or a memory hog.
