@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr int kPollMs = 20;
 // Past its bound a worker gets more time only while it keeps computing (the analysis on a slow
 // or sanitizer build): at least this much processor time per second. One waiting on a sound
 // server that hangs uses next to none.
@@ -19,7 +18,7 @@ constexpr double kBusyShare = 0.02;
 constexpr int kExitGraceMs = 2000;
 } // namespace
 
-AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, const LineSink& onLogLine,
+AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& request, const LineSink& onLogLine,
                                          const StopCheck& shouldStop, const LevelSink& onLevel)
 {
     auto log = [&](const juce::String& line) {
@@ -27,7 +26,6 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, co
             onLogLine(line);
     };
 
-    const AudioWorkerRequest& request = requestIn;
     WorkerChild child;
     if (! child.start(request))
     {
@@ -72,7 +70,7 @@ AudioWorkerReply AudioWorkerProcess::run(const AudioWorkerRequest& requestIn, co
 
         char buffer[65536];
         size_t n = 0;
-        const auto waited = child.read(buffer, sizeof buffer, n, kPollMs);
+        const auto waited = child.read(buffer, sizeof buffer, n, WorkerChild::kWaitMs);
         if (waited == WorkerChild::Waited::Failed)
         {
             end = End::Broken;
@@ -190,7 +188,7 @@ AudioWorkerReply AudioWorkerProcess::runHeld(const AudioWorkerRequest& requestIn
         }
         char buffer[65536];
         size_t n = 0;
-        const auto waited = held.child->read(buffer, sizeof buffer, n, kPollMs);
+        const auto waited = held.child->read(buffer, sizeof buffer, n, WorkerChild::kWaitMs);
         if (waited == WorkerChild::Waited::Failed)
         {
             end = End::Broken;

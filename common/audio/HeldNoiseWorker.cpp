@@ -4,11 +4,6 @@
 #include "audio/Deadline.h"
 #include "audio/WorkerChild.h"
 
-namespace
-{
-constexpr int kPollMs = 20;
-} // namespace
-
 HeldNoiseWorker::HeldNoiseWorker() = default;
 
 HeldNoiseWorker::~HeldNoiseWorker()
@@ -66,7 +61,7 @@ juce::String HeldNoiseWorker::endLocked(int graceMs)
         {
             char buffer[4096];
             size_t n = 0;
-            const auto waited = child->replyOpen() ? child->read(buffer, sizeof buffer, n, kPollMs)
+            const auto waited = child->replyOpen() ? child->read(buffer, sizeof buffer, n, WorkerChild::kWaitMs)
                                                    : WorkerChild::Waited::Nothing;
             if (waited == WorkerChild::Waited::Data && reader != nullptr)
                 reader->feed(buffer, n);

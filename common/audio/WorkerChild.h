@@ -17,6 +17,8 @@ public:
     /** What one wait for the reply brought: nothing yet, bytes, the reply's end, or a failure of
         the channel itself. */
     enum class Waited { Nothing, Data, Ended, Failed };
+    /** How long one wait for the reply lasts where its reader has other things to watch too. */
+    static constexpr int kWaitMs = 20;
 
     WorkerChild();
     /** Kills a worker still running. */
