@@ -256,7 +256,7 @@ float CSettingSuggester::PowerFlatness(const SKnobSetting& setting) const
     return PowerScore(m_amplitude.data(), ratios.data(), scratch);
 }
 
-SSuggestion CSettingSuggester::SuggestFromPower() const
+SSuggestion CSettingSuggester::SuggestFromPower(const SKnobSetting* earlier) const
 {
     std::vector<double> scratch;
     SSuggestion suggestion;
@@ -277,27 +277,36 @@ SSuggestion CSettingSuggester::SuggestFromPower() const
             best = i;
     }
     const float bestScore = scores[static_cast<size_t>(best)];
-    if (!(suggestion.flatnessNowDb - bestScore >= kWorthwhileDb))
+    const bool worthwhile = suggestion.flatnessNowDb - bestScore >= kWorthwhileDb;
+    const int earlierIndex = earlier != nullptr && earlier->IsCut() ? TableIndex(*earlier) : -1;
+    if (!worthwhile && earlierIndex < 0)
         return suggestion;
 
-    // The candidates that could be as good as the best: worth turning knobs for, and close.
+    // The candidates that could be as good as the best: worth turning knobs for, and close. An
+    // earlier cut is weighed as well, and with it no cut, which its gain is measured from.
+    constexpr int kNoCut = -1;
     std::vector<int> shortlist;
-    for (int i = 0; i < kSettings; ++i)
+    for (int i = 0; worthwhile && i < kSettings; ++i)
         if (scores[static_cast<size_t>(i)] <= bestScore + kShortlistDb &&
             suggestion.flatnessNowDb - scores[static_cast<size_t>(i)] >= kWorthwhileDb)
             shortlist.push_back(i);
+    if (earlierIndex >= 0 && std::find(shortlist.begin(), shortlist.end(), earlierIndex) == shortlist.end())
+        shortlist.push_back(earlierIndex);
+    if (earlierIndex >= 0)
+        shortlist.push_back(kNoCut);
+    auto row = [](int i) { return i == kNoCut ? nullptr : CExpectedCutPower::TableRow(i); };
+    auto score = [&](int i) { return i == kNoCut ? suggestion.flatnessNowDb : scores[static_cast<size_t>(i)]; };
 
     // Jackknife over the blocks: each block left out in turn gives another estimate of every
-    // candidate's lead or lag on the best; their spread is the uncertainty of that difference.
-    std::vector<double> uncertainty(shortlist.size(), 0.0);
+    // candidate's lead or lag on the best; the spread of such estimates is their uncertainty.
     const size_t blocks = m_power.blocks.size();
+    std::vector<std::vector<double>> lags(shortlist.size(), std::vector<double>(blocks >= 2 ? blocks : 0));
     if (blocks >= 2)
     {
         const int from = CPowerCurve::WindowLow(CFlatnessGrid::FirstLine());
         const int to = CPowerCurve::WindowHigh(CFlatnessGrid::LastLine());
         const double n = static_cast<double>(blocks);
         std::vector<double> leftOut(static_cast<size_t>(SMeasurementGrid::kPowerLines), 0.0);
-        std::vector<std::vector<double>> differences(shortlist.size(), std::vector<double>(blocks));
         for (size_t b = 0; b < blocks; ++b)
         {
             for (int j = from; j <= to; ++j)
@@ -308,21 +317,53 @@ SSuggestion CSettingSuggester::SuggestFromPower() const
             }
             const float bestWithout = PowerScore(leftOut.data(), CExpectedCutPower::TableRow(best), scratch);
             for (size_t c = 0; c < shortlist.size(); ++c)
-                differences[c][b] = static_cast<double>(
-                    PowerScore(leftOut.data(), CExpectedCutPower::TableRow(shortlist[c]), scratch) - bestWithout);
+                lags[c][b] = static_cast<double>(PowerScore(leftOut.data(), row(shortlist[c]), scratch) - bestWithout);
         }
-        for (size_t c = 0; c < shortlist.size(); ++c)
+    }
+    // The jackknife spread of `estimates` (one per block left out): 0 without blocks.
+    auto spread = [](const std::vector<double>& estimates) {
+        const double n = static_cast<double>(estimates.size());
+        if (estimates.size() < 2)
+            return 0.0;
+        double mean = 0.0;
+        for (double d : estimates)
+            mean += d;
+        mean /= n;
+        double squares = 0.0;
+        for (double d : estimates)
+            squares += (d - mean) * (d - mean);
+        const double u = std::sqrt((n - 1.0) / n * squares);
+        return std::isfinite(u) ? u : 0.0;
+    };
+    auto slot = [&](int i) {
+        return static_cast<size_t>(std::find(shortlist.begin(), shortlist.end(), i) - shortlist.begin());
+    };
+
+    // Measuring the same room again should not change the answer by the noise alone: the cut
+    // this speaker was last told stands while this measurement cannot tell it from the best, nor
+    // tell that its gain falls short of the worthwhile one. (An earlier "no cut" has no such
+    // standing: a peak that shows clearly enough to pass the rule is worth cutting.)
+    if (earlierIndex >= 0)
+    {
+        auto withinNoise = [](double amount, double uncertainty) {
+            return amount <= std::max(kKeepUncertainties * uncertainty, static_cast<double>(kTieDb));
+        };
+        const std::vector<double>& earlierLags = lags[slot(earlierIndex)];
+        const std::vector<double>& noCutLags = lags[slot(kNoCut)];
+        std::vector<double> gains(earlierLags.size());
+        for (size_t b = 0; b < gains.size(); ++b)
+            gains[b] = noCutLags[b] - earlierLags[b];
+        if (withinNoise(static_cast<double>(score(earlierIndex) - bestScore), spread(earlierLags)) &&
+            withinNoise(static_cast<double>(kWorthwhileDb - (suggestion.flatnessNowDb - score(earlierIndex))), spread(gains)))
         {
-            double mean = 0.0;
-            for (double d : differences[c])
-                mean += d;
-            mean /= n;
-            double squares = 0.0;
-            for (double d : differences[c])
-                squares += (d - mean) * (d - mean);
-            const double u = std::sqrt((n - 1.0) / n * squares);
-            uncertainty[c] = std::isfinite(u) ? u : 0.0;
+            suggestion.setting = SettingAt(earlierIndex);
+            suggestion.bestScoring = SettingAt(best);
+            suggestion.flatnessPredictedDb = score(earlierIndex);
+            suggestion.keptEarlier = true;
+            return suggestion;
         }
+        if (!worthwhile)
+            return suggestion;
     }
 
     // The peak the best setting cuts: the measured curve's highest grid point within a third of
@@ -343,12 +384,15 @@ SSuggestion CSettingSuggester::SuggestFromPower() const
         return std::fabs(std::log2(static_cast<double>(kMarkedFrequencies[i / (kPositions * kPositions)]) / peakHz));
     };
 
+    // Ties: the candidates that pass the worthwhile rule and lag the best by no more than their
+    // uncertainty; the gentlest of them is chosen.
     int chosen = best;
     for (size_t c = 0; c < shortlist.size(); ++c)
     {
         const int i = shortlist[c];
-        const float score = scores[static_cast<size_t>(i)];
-        if (!(static_cast<double>(score - bestScore) <= std::max(uncertainty[c], static_cast<double>(kTieDb))))
+        if (i == kNoCut || !(suggestion.flatnessNowDb - score(i) >= kWorthwhileDb))
+            continue;
+        if (!(static_cast<double>(score(i) - bestScore) <= std::max(spread(lags[c]), static_cast<double>(kTieDb))))
             continue;
         const int depth = i % kPositions;
         const int q = (i / kPositions) % kPositions;
@@ -362,14 +406,14 @@ SSuggestion CSettingSuggester::SuggestFromPower() const
         else if (distance(i) != distance(chosen))
             gentler = distance(i) < distance(chosen);
         else
-            gentler = score < scores[static_cast<size_t>(chosen)];
+            gentler = score(i) < score(chosen);
         if (gentler)
             chosen = i;
     }
 
     suggestion.setting = SettingAt(chosen);
     suggestion.bestScoring = SettingAt(best);
-    suggestion.flatnessPredictedDb = scores[static_cast<size_t>(chosen)];
+    suggestion.flatnessPredictedDb = score(chosen);
     return suggestion;
 }
 
@@ -441,10 +485,15 @@ float CSettingSuggester::FlatnessDb(const SKnobSetting& setting) const
     return FlatnessOfGrid(cut.data());
 }
 
+SSuggestion CSettingSuggester::SuggestKeeping(const SKnobSetting& earlier) const
+{
+    return m_fromPower ? SuggestFromPower(&earlier) : Suggest();
+}
+
 SSuggestion CSettingSuggester::Suggest() const
 {
     if (m_fromPower)
-        return SuggestFromPower();
+        return SuggestFromPower(nullptr);
     std::array<float, kSettings> scores{};
     float best = 0.0f;
     for (int i = 0; i < kSettings; ++i)

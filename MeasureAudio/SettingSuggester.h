@@ -22,6 +22,7 @@ struct SSuggestion
     float flatnessNowDb = 0.0f;       // std dev (dB) of the measured curve, 40-280 Hz, 1/24-octave grid
     float flatnessPredictedDb = 0.0f; // the same for the predicted curve (equals Now for no cut)
     SKnobSetting bestScoring;         // the setting that scored best, before a gentler one as good was chosen
+    bool keptEarlier = false;         // the earlier suggestion stood (SuggestKeeping)
 };
 
 // Finds the knob setting that flattens a measured curve most, by trying every one.
@@ -59,6 +60,10 @@ public:
     static constexpr float kShortlistDb = 1.0f;
     // A cut that improves the flatness by less than this is not worth turning knobs for.
     static constexpr float kWorthwhileDb = 0.5f;
+    // An earlier suggestion stands while the measurement cannot tell it apart by more than this
+    // many of its jackknife uncertainties. Rig campaigns found the jackknife understating the
+    // real run-to-run spread by up to 1.6 times, so three of them are about two real ones.
+    static constexpr double kKeepUncertainties = 3.0;
 
     // `measured`: processed spectrum (dB / 20, relative to the 40-280 Hz mean), value i at
     // i * lineSpacingHz Hz, `size` values (the engine's record: 16384 values, 44100/16384 Hz).
@@ -76,6 +81,14 @@ public:
     // shallowest depth, then the widest Q (highest position), then (from power) the mark nearest
     // the peak the best setting cuts, then the flattest.
     SSuggestion Suggest() const;
+
+    // The same search for a speaker that was last suggested `earlier`, so that measuring the same
+    // room again gives the same answer. Made from power, an earlier cut stands while this
+    // measurement cannot tell it apart (within kKeepUncertainties of the uncertainty of each
+    // difference): it lags the best by no more than that, and its gain falls short of
+    // kWorthwhileDb by no more than that. Otherwise, for an earlier "no cut", and always when made
+    // from a curve (which carries no uncertainty), as Suggest().
+    SSuggestion SuggestKeeping(const SKnobSetting& earlier) const;
 
     // Flatness (dB) of the predicted curve for `setting` (no cut: the measured curve itself).
     // Any centre frequency above 0 is allowed; positions are taken within 1 to 6.
@@ -101,7 +114,7 @@ private:
     float PowerScore(const double* amplitude, const double* ratios, std::vector<double>& scratch) const;   // infinite when not finite
     float PowerFlatness(const SKnobSetting& setting) const;
     std::vector<double> PredictedFromPower(const SKnobSetting& setting) const;
-    SSuggestion SuggestFromPower() const;
+    SSuggestion SuggestFromPower(const SKnobSetting* earlier) const;
     std::vector<double> MeasuredCutLines(const SKnobSetting& setting, int lines) const;
     double Interpolate(const std::vector<double>& lines, float hz) const;
     double MeasuredAt(float hz) const;

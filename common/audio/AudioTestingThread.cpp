@@ -124,9 +124,12 @@ void AudioTestingThread::run()
     // Worked out before taking the record's lock, which the message thread may be waiting for.
     SSuggestion suggestion;
     if (resultCode == 0 && ! threadShouldExit())
-        suggestion = reply.power.IsComplete()
-                         ? CSettingSuggester(reply.power).Suggest()
-                         : CSettingSuggester(reply.spectrum.data(), static_cast<int>(kSpectrumSize), SMeasurementGrid::kLineSpacingHz).Suggest();
+    {
+        const CSettingSuggester suggester = reply.power.IsComplete()
+            ? CSettingSuggester(reply.power)
+            : CSettingSuggester(reply.spectrum.data(), static_cast<int>(kSpectrumSize), SMeasurementGrid::kLineSpacingHz);
+        suggestion = earlierSuggestion ? suggester.SuggestKeeping(*earlierSuggestion) : suggester.Suggest();
+    }
 
     {
         // Shut-down asked us to stop: leave the record alone and say nothing more. Checked
@@ -151,6 +154,8 @@ void AudioTestingThread::run()
             results->setAveragedBlocks(blocks);
             results->setPower(reply.power);
             juce::Logger::writeToLog(Wording::suggestionInLog(suggestion, speaker));
+            if (suggestion.keptEarlier)
+                juce::Logger::writeToLog(Wording::keptSuggestionInLog(suggestion, speaker));
         }
     }
 

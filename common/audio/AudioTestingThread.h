@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <juce_events/juce_events.h>
 
 #include "AudioRoute.h"
@@ -9,6 +10,7 @@
 #include "audio/MicCalibration.h"
 #include "audio/QuarvelAudioEngine.h"
 #include "audio/SpeakerSetting.h"
+#include "SettingSuggester.h"
 
 class AudioTestingThread : public juce::Thread,
                            public juce::ActionBroadcaster
@@ -36,6 +38,10 @@ public:
     void setRoute(const SAudioRoute& newRoute) { route = newRoute; }
     /** The microphone's calibration the measurement is corrected by; set before the thread starts. */
     void setMicCalibration(const MicCalibration& newCalibration) { calibration = newCalibration; }
+    /** What the last measurement of this speaker suggested: it stands while this measurement
+        cannot tell it from the best (CSettingSuggester::SuggestKeeping). Set before the thread
+        starts; none by default. */
+    void setEarlierSuggestion(const std::optional<SKnobSetting>& setting) { earlierSuggestion = setting; }
 
 private:
     juce::CriticalSection resultsLock;
@@ -46,4 +52,5 @@ private:
     SpeakerSetting* results; // guarded by resultsLock; nullptr once released
     SAudioRoute route;
     MicCalibration calibration;
+    std::optional<SKnobSetting> earlierSuggestion;
 };

@@ -2,7 +2,9 @@
 // last measurement's result record and relays the workers' messages to the user interface.
 #pragma once
 
+#include <array>
 #include <deque>
+#include <optional>
 #include <memory>
 #include <juce_events/juce_events.h>
 
@@ -12,6 +14,7 @@
 #include "AudioRoute.h"
 #include "audio/MicCalibration.h"
 #include "audio/SpeakerSetting.h"
+#include "SettingSuggester.h"
 #include "audio/WorkerThreadDeleter.h"
 
 class AudioTestingThread;
@@ -85,6 +88,10 @@ public:
     void setMicCalibration(const MicCalibration& calibration) { micCalibration = calibration; }
     const MicCalibration& getMicCalibration() const { return micCalibration; }
 
+    /** The next measurement of `speaker` suggests afresh rather than keeping what the last one
+        suggested (see AudioTestingThread::setEarlierSuggestion): its knobs may have been turned. */
+    void forgetSuggestion(Speaker speaker) { lastSuggestion[static_cast<size_t>(speaker)].reset(); }
+
     /** The result record, or nullptr while a measurement runs. */
     SpeakerSetting* getTestResults();
 
@@ -123,6 +130,9 @@ private:
     void letNoiseGoUnlessContinued();
 
     SpeakerSetting testResults;
+    // Each speaker's (left, right, both) last suggestion in this run of the program, which the
+    // next measurement of it keeps while it cannot tell a better one.
+    std::array<std::optional<SKnobSetting>, 3> lastSuggestion;
     mutable juce::Array<float> measuredFreqs;
     WorkerPtr<AudioTestingThread> testThread;
     WorkerPtr<LevelTestingThread> levelThread;

@@ -177,6 +177,12 @@ juce::String Wording::suggestionInLog (const SSuggestion& s, int speaker)
            + plainDb (s.flatnessPredictedDb) + ")";
 }
 
+juce::String Wording::keptSuggestionInLog (const SSuggestion& s, int speaker)
+{
+    return "The " + speakerWord (speaker) + " speaker's earlier suggestion stands: this measurement cannot tell it apart from "
+           + "the best scoring " + settingInLog (s.bestScoring) + ".";
+}
+
 juce::String Wording::checkSettingTooltip()
 {
     return "Set the suggested knobs on the speaker, measure it again and see whether the setting works...";

@@ -389,6 +389,8 @@ void StepSix::startCheck()
     pendingCheck = std::move (checkable);
     checkable.reset();
     const int speaker = pendingCheck->speaker;
+    // The knobs are about to change, so the next measurement starts its suggestion afresh.
+    QuarvelAudioEngine::getInstance()->forgetSuggestion (static_cast<QuarvelAudioEngine::Speaker> (speaker));
     auto* box = speaker == QuarvelAudioEngine::Right ? rightCheckbox.get()
                 : speaker == QuarvelAudioEngine::Both ? bothCheckbox.get() : leftCheckbox.get();
     box->setToggleState (true, juce::sendNotification);

@@ -300,6 +300,49 @@ TEST_F(EngineAudioTest, MicCalibrationIsTakenOffTheMeasurement)
     EXPECT_LT(residual, 1.2) << "more than the two measurements' noise is left";
 }
 
+// Measuring a speaker again keeps its earlier suggestion while the new measurement cannot tell
+// it from the best; another speaker's measurement does not count for it, and once its knobs
+// are to be turned (a check begins) the next suggestion starts afresh.
+TEST_F(EngineAudioTest, ASpeakerKeepsItsSuggestionUntilItIsForgotten)
+{
+    ASSERT_TRUE(rig("bell", "left 10 125 1"));
+    auto stands = [&] {
+        int count = 0;
+        for (const auto& line : logger.lines())
+            count += line.startsWith("The left speaker's earlier suggestion stands: ") ? 1 : 0;
+        return count;
+    };
+    auto suggestion = [&] {
+        const SpeakerSetting& r = *engine->getTestResults();
+        return std::to_string(r.frequency()) + " Hz Q" + std::to_string(r.q()) + " d" + std::to_string(r.depthPosition());
+    };
+
+    measure(QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...");
+    ASSERT_TRUE(engine->hasValidTestResults()) << joined(logger.lines());
+    ASSERT_GT(engine->getTestResults()->frequency(), 0) << "a +10 dB bell needs a cut";
+    std::string earlier = suggestion();
+    EXPECT_EQ(stands(), 0) << "nothing was suggested before";
+    measure(QuarvelAudioEngine::Right, "MEASURING RIGHT SPEAKER...");
+    EXPECT_EQ(stands(), 0) << "the right speaker has its own";
+
+    // Now and then a measurement can tell a better setting than the earlier one (about one in
+    // ten here), so a second try is allowed; it starts from what the first try suggested.
+    for (int attempt = 0; attempt < 2 && stands() == 0; ++attempt)
+    {
+        if (attempt > 0)
+            earlier = suggestion();
+        measure(QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...");
+        ASSERT_TRUE(engine->hasValidTestResults()) << joined(logger.lines());
+    }
+    ASSERT_EQ(stands(), 1) << joined(logger.lines());
+    EXPECT_EQ(suggestion(), earlier);
+
+    engine->forgetSuggestion(QuarvelAudioEngine::Left);
+    measure(QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...");
+    ASSERT_TRUE(engine->hasValidTestResults()) << joined(logger.lines());
+    EXPECT_EQ(stands(), 1) << "a forgotten suggestion cannot stand";
+}
+
 // A dead microphone gives no usable signal: the run fails, the last good result stays.
 // A noise run in between changes nothing either, and plays through the server while it lasts.
 TEST_F(EngineAudioTest, FailedMeasurementAndNoiseRunKeepTheLastResult)

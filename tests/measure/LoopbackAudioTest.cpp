@@ -505,15 +505,22 @@ TEST_F(LoopbackAudioTest, TheSameRoomGivesTheSameSuggestion)
         SCOPED_TRACE(room.name);
         ASSERT_TRUE(SetCut("left", 0, 80, 1));
         ASSERT_TRUE(SetBell("left", room.gainDb, room.hz, room.octaves));
+        // As the program does: each measurement keeps the one before's suggestion while it
+        // cannot tell it from the best. What a fresh choice each time gives is shown beside.
         std::vector<SSuggestion> suggestions;
         std::string list;
+        std::string freshList;
         for (int run = 0; run < runs; ++run)
         {
             std::vector<float> spectrum;
             SMeasuredPower power;
             ASSERT_EQ(Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock, &power), 0);
-            suggestions.push_back(CSettingSuggester(power).Suggest());
-            list += name(suggestions.back().setting) + " (best scoring " + name(suggestions.back().bestScoring) + "); ";
+            const CSettingSuggester suggester(power);
+            const SSuggestion fresh = suggester.Suggest();
+            suggestions.push_back(run == 0 ? fresh : suggester.SuggestKeeping(suggestions.back().setting));
+            list += name(suggestions.back().setting) + (suggestions.back().keptEarlier ? " kept" : "") + " (best scoring " +
+                    name(suggestions.back().bestScoring) + "); ";
+            freshList += name(fresh.setting) + "; ";
         }
         int mostOften = 0;
         const SSuggestion* usual = nullptr;
@@ -530,7 +537,7 @@ TEST_F(LoopbackAudioTest, TheSameRoomGivesTheSameSuggestion)
         }
         ASSERT_NE(usual, nullptr);
         ASSERT_TRUE(usual->setting.IsCut()) << list;
-        std::printf("%s: %s\n", room.name, list.c_str());
+        std::printf("%s: %s\n%s, fresh each time: %s\n", room.name, list.c_str(), room.name, freshList.c_str());
         // Nine in ten; of a few runs here, two in three.
         const int needed = runs >= 10 ? (runs * 9 + 9) / 10 : (runs * 2 + 2) / 3;
         EXPECT_GE(mostOften, needed) << list;

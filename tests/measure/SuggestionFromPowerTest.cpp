@@ -217,3 +217,109 @@ TEST(SuggestionFromPowerTest, UncertaintyComesFromTheBlocks)
     EXPECT_LE(s.setting.depthPosition, sharp.setting.depthPosition);
     EXPECT_NEAR(s.flatnessPredictedDb, suggester.FlatnessDb(s.setting), 1e-6f);
 }
+
+// Measured again and again, a room keeps the suggestion its first measurement gave, where a
+// fresh choice each time follows the noise between settings the measurement cannot tell apart;
+// and what is kept is as good on the room itself as the fresh choices.
+TEST(SuggestionFromPowerTest, MeasuringTheSameRoomAgainKeepsTheSuggestion)
+{
+    const int kSeries = 20;
+    const int kRuns = 10;
+    for (const Room& room : kRooms)
+    {
+        SCOPED_TRACE(room.name);
+        const std::vector<double> power = room.Power();
+        const CSettingSuggester truth(Exact(power));
+        const float ideal = truth.FlatnessDb(truth.Suggest().bestScoring);
+        int steadyFresh = 0;
+        int steadyKept = 0;
+        double lagFresh = 0.0;
+        double lagKept = 0.0;
+        for (int series = 0; series < kSeries; ++series)
+        {
+            std::mt19937 random(static_cast<unsigned>(1000 + series));
+            std::map<std::string, int> fresh;
+            std::map<std::string, int> kept;
+            SSuggestion last;
+            for (int run = 0; run < kRuns; ++run)
+            {
+                const CSettingSuggester suggester(Measure(power, random));
+                const SSuggestion now = suggester.Suggest();
+                last = run == 0 ? now : suggester.SuggestKeeping(last.setting);
+                ++fresh[Name(now.setting)];
+                ++kept[Name(last.setting)];
+                lagFresh += static_cast<double>(truth.FlatnessDb(now.setting) - ideal);
+                lagKept += static_cast<double>(truth.FlatnessDb(last.setting) - ideal);
+            }
+            auto mostOften = [](const std::map<std::string, int>& seen) {
+                int most = 0;
+                for (const auto& entry : seen)
+                    most = std::max(most, entry.second);
+                return most;
+            };
+            steadyFresh += mostOften(fresh) >= 9 ? 1 : 0;
+            steadyKept += mostOften(kept) >= 9 ? 1 : 0;
+        }
+        lagFresh /= kSeries * kRuns;
+        lagKept /= kSeries * kRuns;
+        std::printf("%s: the same setting 9 times in 10 in %d of %d series (fresh each time: %d); mean lag on the room "
+                    "itself %.2f dB (fresh: %.2f dB)\n",
+                    room.name, steadyKept, kSeries, steadyFresh, lagKept, lagFresh);
+        EXPECT_GE(steadyKept, kSeries * 2 / 3);
+        EXPECT_GT(steadyKept, steadyFresh);
+        EXPECT_LE(lagKept, lagFresh + 0.02);
+    }
+}
+
+// An earlier suggestion stands only where the measurement cannot tell it from the best: a room
+// that changed gets its own answer, and "no cut" never holds back a cut that is worth making.
+TEST(SuggestionFromPowerTest, AnEarlierSuggestionGivesWayToAChangedRoom)
+{
+    const std::vector<double> narrow = kRooms[0].Power();
+    const std::vector<double> broad = kRooms[1].Power();
+    const std::vector<double> flat(narrow.size(), 1.0);
+    std::mt19937 random(77);
+    const SMeasuredPower narrowMeasured = Measure(narrow, random);
+    const SMeasuredPower broadMeasured = Measure(broad, random);
+    const SMeasuredPower flatMeasured = Measure(flat, random);
+    // A bell so mild that the gentlest cut gains nothing worth the knobs, and one where the cut
+    // that flattens it gains about the rule's 0.5 dB, so the noise decides whether it passes.
+    const SMeasuredPower mildMeasured = Measure(Room{"mild", 80.0, 2.0, 0.25}.Power(), random);
+    const SMeasuredPower marginalMeasured = Measure(Room{"marginal", 80.0, 4.0, 0.25}.Power(), random);
+    const SKnobSetting gentlest{80, 6, 1};
+    const SKnobSetting marginalCut{80, 6, 2};
+    ASSERT_FALSE(CSettingSuggester(marginalMeasured).Suggest().setting.IsCut());
+    const SKnobSetting narrowChoice = CSettingSuggester(narrowMeasured).Suggest().setting;
+    const SKnobSetting broadChoice = CSettingSuggester(broadMeasured).Suggest().setting;
+    ASSERT_TRUE(narrowChoice.IsCut());
+    ASSERT_TRUE(broadChoice.IsCut());
+    ASSERT_NE(Name(narrowChoice), Name(broadChoice));
+
+    struct Case
+    {
+        const char* what;
+        const SMeasuredPower& measured;
+        SKnobSetting earlier;
+        std::string expected;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same room", narrowMeasured, narrowChoice, Name(narrowChoice), true},
+        {"another peak", broadMeasured, narrowChoice, Name(broadChoice), false},
+        {"a peak where there was none", narrowMeasured, SKnobSetting{}, Name(narrowChoice), false},
+        {"the peak gone", flatMeasured, narrowChoice, "no cut", false},
+        {"a cut that gains too little", mildMeasured, gentlest, "no cut", false},
+        {"a cut that may gain enough", marginalMeasured, marginalCut, Name(marginalCut), true},
+    };
+    for (const Case& c : cases)
+    {
+        const SSuggestion s = CSettingSuggester(c.measured).SuggestKeeping(c.earlier);
+        EXPECT_EQ(Name(s.setting), c.expected) << c.what;
+        EXPECT_EQ(s.keptEarlier, c.kept) << c.what;
+    }
+
+    // From a curve there is no uncertainty to weigh, so nothing but the fresh choice.
+    std::vector<float> curve(16384, 0.0f);
+    const CSettingSuggester fromCurve(curve.data(), static_cast<int>(curve.size()), static_cast<float>(kLineHz));
+    EXPECT_EQ(Name(fromCurve.SuggestKeeping(narrowChoice).setting), "no cut");
+}
