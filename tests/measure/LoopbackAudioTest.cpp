@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -543,19 +544,42 @@ TEST_F(LoopbackAudioTest, TheSameRoomGivesTheSameSuggestion)
         EXPECT_GE(mostOften, needed) << list;
 
         // Judged by the room itself: measured with the usual choice's cut, and with the cut that
-        // scored best in the same run.
+        // scored best most often, each a few times in a campaign, since one re-measurement's
+        // flatness moves by 0.1-0.2 dB.
+        std::map<std::string, std::pair<int, SKnobSetting>> bestScoring;
+        for (const SSuggestion& s : suggestions)
+        {
+            auto& entry = bestScoring[name(s.bestScoring)];
+            ++entry.first;
+            entry.second = s.bestScoring;
+        }
+        SKnobSetting best = usual->bestScoring;
+        int bestCount = 0;
+        for (const auto& entry : bestScoring)
+            if (entry.second.first > bestCount)
+            {
+                bestCount = entry.second.first;
+                best = entry.second.second;
+            }
+        const int remeasurements = everyRoom ? 3 : 1;
         auto flatnessWith = [&](const SKnobSetting& s) {
             EXPECT_TRUE(SetCut("left", knobs.MapFromGainKnob(s.depthPosition), s.frequencyHz, knobs.MapFromQKnob(s.qPosition)));
-            std::vector<float> spectrum;
-            EXPECT_EQ(Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock), 0);
-            return FlatnessDb(spectrum);
+            double sum = 0.0;
+            for (int i = 0; i < remeasurements; ++i)
+            {
+                std::vector<float> spectrum;
+                EXPECT_EQ(Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock), 0);
+                sum += FlatnessDb(spectrum);
+            }
+            return sum / remeasurements;
         };
         const double chosen = flatnessWith(usual->setting);
-        const double best = name(usual->bestScoring) == name(usual->setting) ? chosen : flatnessWith(usual->bestScoring);
-        std::printf("%s: re-measured with %s %.2f dB, with %s %.2f dB (now %.2f dB, predicted %.2f dB)\n", room.name,
-                    name(usual->setting).c_str(), chosen, name(usual->bestScoring).c_str(), best, usual->flatnessNowDb,
-                    usual->flatnessPredictedDb);
-        EXPECT_LE(chosen, best + 0.3);
+        const double bestFlatness = name(best) == name(usual->setting) ? chosen : flatnessWith(best);
+        std::printf("%s: re-measured (mean of %d) with %s %.2f dB, with the most often best scoring %s %.2f dB (now %.2f dB, "
+                    "predicted %.2f dB)\n",
+                    room.name, remeasurements, name(usual->setting).c_str(), chosen, name(best).c_str(), bestFlatness,
+                    usual->flatnessNowDb, usual->flatnessPredictedDb);
+        EXPECT_LE(chosen, bestFlatness + 0.3);
         EXPECT_LT(chosen, usual->flatnessNowDb - 0.5);
     }
 }
