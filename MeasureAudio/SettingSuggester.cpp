@@ -182,16 +182,36 @@ CSettingSuggester::CSettingSuggester(const float* measured, int size, float line
 }
 
 CSettingSuggester::CSettingSuggester(const SMeasuredPower& power)
+    : CSettingSuggester(std::vector<SMeasuredPower>{power})
+{
+}
+
+CSettingSuggester::CSettingSuggester(const std::vector<SMeasuredPower>& positions)
     : m_spacing(SMeasurementGrid::kLineSpacingHz), m_fromPower(true)
 {
     const int lines = SMeasurementGrid::kPowerLines;
-    if (power.IsComplete())
-        m_power = power;
-    else
-        m_power.averaged.assign(static_cast<size_t>(lines), 0.0);
+    const size_t count = std::max<size_t>(positions.size(), 1);
+    std::vector<double> area(static_cast<size_t>(lines), 0.0);
+    for (size_t p = 0; p < count; ++p)
+    {
+        SPosition position;
+        if (p < positions.size() && positions[p].IsComplete())
+            position.power = positions[p];
+        else
+            position.power.averaged.assign(static_cast<size_t>(lines), 0.0);
+        position.amplitude.resize(static_cast<size_t>(lines));
+        for (int i = 0; i < lines; ++i)
+        {
+            const double power = position.power.averaged[static_cast<size_t>(i)];
+            position.amplitude[static_cast<size_t>(i)] = std::sqrt(power);
+            area[static_cast<size_t>(i)] += power / static_cast<double>(count);
+        }
+        m_positions.push_back(std::move(position));
+    }
     m_amplitude.resize(static_cast<size_t>(lines));
     for (int i = 0; i < lines; ++i)
-        m_amplitude[static_cast<size_t>(i)] = std::sqrt(m_power.averaged[static_cast<size_t>(i)]);
+        m_amplitude[static_cast<size_t>(i)] = count == 1 ? m_positions[0].amplitude[static_cast<size_t>(i)]
+                                                         : std::sqrt(area[static_cast<size_t>(i)]);
 
     // The measured curve as the measurement showed it, up to the last line the chain knows.
     std::vector<double> curve(static_cast<size_t>(lines));
@@ -242,37 +262,62 @@ std::vector<double> CSettingSuggester::PredictedFromPower(const SKnobSetting& se
     return curve;
 }
 
+float CSettingSuggester::AreaScore(const double* ratios, std::vector<double>& scratch) const
+{
+    double sum = 0.0;
+    for (const SPosition& position : m_positions)
+        sum += static_cast<double>(PowerScore(position.amplitude.data(), ratios, scratch));
+    return static_cast<float>(sum / static_cast<double>(m_positions.size()));
+}
+
+float CSettingSuggester::WorstPositionScore(const double* ratios, std::vector<double>& scratch) const
+{
+    float worst = 0.0f;
+    for (const SPosition& position : m_positions)
+        worst = std::max(worst, PowerScore(position.amplitude.data(), ratios, scratch));
+    return worst;
+}
+
 float CSettingSuggester::PowerFlatness(const SKnobSetting& setting) const
 {
     std::vector<double> scratch;
     if (!setting.IsCut())
-        return PowerScore(m_amplitude.data(), nullptr, scratch);
+        return AreaScore(nullptr, scratch);
     const int index = TableIndex(setting);
     if (index >= 0)
-        return PowerScore(m_amplitude.data(), CExpectedCutPower::TableRow(index), scratch);
+        return AreaScore(CExpectedCutPower::TableRow(index), scratch);
     const std::vector<double> ratios =
         CExpectedCutPower::AmplitudeRatios(setting.frequencyHz, ClampPosition(setting.qPosition),
                                            ClampPosition(setting.depthPosition), CExpectedCutPower::kTableLines);
-    return PowerScore(m_amplitude.data(), ratios.data(), scratch);
+    return AreaScore(ratios.data(), scratch);
 }
 
 SSuggestion CSettingSuggester::SuggestFromPower(const SKnobSetting* earlier) const
 {
     std::vector<double> scratch;
     SSuggestion suggestion;
-    suggestion.flatnessNowDb = PowerScore(m_amplitude.data(), nullptr, scratch);
+    std::array<float, kSettings> scores{};
+    auto scoreOf = [&](int index) { return scores[static_cast<size_t>(index)]; };
+    suggestion.positions = static_cast<int>(m_positions.size());
+    suggestion.flatnessNowDb = AreaScore(nullptr, scratch);
     suggestion.flatnessPredictedDb = suggestion.flatnessNowDb;
     if (!std::isfinite(suggestion.flatnessNowDb))
     {
         suggestion.flatnessNowDb = suggestion.flatnessPredictedDb = 0.0f;
         return suggestion;
     }
+    suggestion.worstPositionNowDb = suggestion.worstPositionPredictedDb = WorstPositionScore(nullptr, scratch);
+    // What is suggested, with its predicted flatness at the least flat position.
+    auto suggest = [&](int index) {
+        suggestion.setting = SettingAt(index);
+        suggestion.flatnessPredictedDb = scoreOf(index);
+        suggestion.worstPositionPredictedDb = WorstPositionScore(CExpectedCutPower::TableRow(index), scratch);
+    };
 
-    std::array<float, kSettings> scores{};
     int best = 0;
     for (int i = 0; i < kSettings; ++i)
     {
-        scores[static_cast<size_t>(i)] = PowerScore(m_amplitude.data(), CExpectedCutPower::TableRow(i), scratch);
+        scores[static_cast<size_t>(i)] = AreaScore(CExpectedCutPower::TableRow(i), scratch);
         if (scores[static_cast<size_t>(i)] < scores[static_cast<size_t>(best)])
             best = i;
     }
@@ -297,42 +342,53 @@ SSuggestion CSettingSuggester::SuggestFromPower(const SKnobSetting* earlier) con
     auto row = [](int i) { return i == kNoCut ? nullptr : CExpectedCutPower::TableRow(i); };
     auto score = [&](int i) { return i == kNoCut ? suggestion.flatnessNowDb : scores[static_cast<size_t>(i)]; };
 
-    // Jackknife over the blocks: each block left out in turn gives another estimate of every
-    // candidate's lead or lag on the best; the spread of such estimates is their uncertainty.
-    const size_t blocks = m_power.blocks.size();
-    std::vector<std::vector<double>> lags(shortlist.size(), std::vector<double>(blocks >= 2 ? blocks : 0));
-    if (blocks >= 2)
+    // Jackknife over the blocks: each block of a position left out in turn gives another
+    // estimate of every candidate's lead or lag on the best at that position; the spread of such
+    // estimates is that position's uncertainty, and the mean over the positions has the root of
+    // their summed squares over the count. lags[candidate][position][block].
+    std::vector<std::vector<std::vector<double>>> lags(shortlist.size(), std::vector<std::vector<double>>(m_positions.size()));
+    const int from = CPowerCurve::WindowLow(CFlatnessGrid::FirstLine());
+    const int to = CPowerCurve::WindowHigh(CFlatnessGrid::LastLine());
+    std::vector<double> leftOut(static_cast<size_t>(SMeasurementGrid::kPowerLines), 0.0);
+    for (size_t p = 0; p < m_positions.size(); ++p)
     {
-        const int from = CPowerCurve::WindowLow(CFlatnessGrid::FirstLine());
-        const int to = CPowerCurve::WindowHigh(CFlatnessGrid::LastLine());
+        const SMeasuredPower& power = m_positions[p].power;
+        const size_t blocks = power.blocks.size();
+        if (blocks < 2)
+            continue;
         const double n = static_cast<double>(blocks);
-        std::vector<double> leftOut(static_cast<size_t>(SMeasurementGrid::kPowerLines), 0.0);
         for (size_t b = 0; b < blocks; ++b)
         {
             for (int j = from; j <= to; ++j)
             {
-                const double rest = (n * m_power.averaged[static_cast<size_t>(j)] -
-                                     static_cast<double>(m_power.blocks[b][static_cast<size_t>(j)])) / (n - 1.0);
+                const double rest = (n * power.averaged[static_cast<size_t>(j)] -
+                                     static_cast<double>(power.blocks[b][static_cast<size_t>(j)])) / (n - 1.0);
                 leftOut[static_cast<size_t>(j)] = std::sqrt(std::max(rest, 0.0));
             }
             const float bestWithout = PowerScore(leftOut.data(), CExpectedCutPower::TableRow(best), scratch);
             for (size_t c = 0; c < shortlist.size(); ++c)
-                lags[c][b] = static_cast<double>(PowerScore(leftOut.data(), row(shortlist[c]), scratch) - bestWithout);
+                lags[c][p].push_back(static_cast<double>(PowerScore(leftOut.data(), row(shortlist[c]), scratch) - bestWithout));
         }
     }
-    // The jackknife spread of `estimates` (one per block left out): 0 without blocks.
-    auto spread = [](const std::vector<double>& estimates) {
-        const double n = static_cast<double>(estimates.size());
-        if (estimates.size() < 2)
-            return 0.0;
-        double mean = 0.0;
-        for (double d : estimates)
-            mean += d;
-        mean /= n;
-        double squares = 0.0;
-        for (double d : estimates)
-            squares += (d - mean) * (d - mean);
-        const double u = std::sqrt((n - 1.0) / n * squares);
+    // The jackknife uncertainty of the positions' mean of such estimates (one list per position,
+    // one estimate per block left out); a position without blocks adds nothing.
+    auto spread = [&](const std::vector<std::vector<double>>& perPosition) {
+        double sumOfSquares = 0.0;
+        for (const std::vector<double>& estimates : perPosition)
+        {
+            const double n = static_cast<double>(estimates.size());
+            if (estimates.size() < 2)
+                continue;
+            double mean = 0.0;
+            for (double d : estimates)
+                mean += d;
+            mean /= n;
+            double squares = 0.0;
+            for (double d : estimates)
+                squares += (d - mean) * (d - mean);
+            sumOfSquares += (n - 1.0) / n * squares;
+        }
+        const double u = std::sqrt(sumOfSquares) / static_cast<double>(perPosition.size());
         return std::isfinite(u) ? u : 0.0;
     };
     auto slot = [&](int i) {
@@ -348,17 +404,17 @@ SSuggestion CSettingSuggester::SuggestFromPower(const SKnobSetting* earlier) con
         auto withinNoise = [](double amount, double uncertainty) {
             return amount <= std::max(kKeepUncertainties * uncertainty, static_cast<double>(kTieDb));
         };
-        const std::vector<double>& earlierLags = lags[slot(earlierIndex)];
-        const std::vector<double>& noCutLags = lags[slot(kNoCut)];
-        std::vector<double> gains(earlierLags.size());
-        for (size_t b = 0; b < gains.size(); ++b)
-            gains[b] = noCutLags[b] - earlierLags[b];
+        const auto& earlierLags = lags[slot(earlierIndex)];
+        const auto& noCutLags = lags[slot(kNoCut)];
+        std::vector<std::vector<double>> gains(earlierLags.size());
+        for (size_t p = 0; p < gains.size(); ++p)
+            for (size_t b = 0; b < earlierLags[p].size(); ++b)
+                gains[p].push_back(noCutLags[p][b] - earlierLags[p][b]);
         if (withinNoise(static_cast<double>(score(earlierIndex) - bestScore), spread(earlierLags)) &&
             withinNoise(static_cast<double>(kWorthwhileDb - (suggestion.flatnessNowDb - score(earlierIndex))), spread(gains)))
         {
-            suggestion.setting = SettingAt(earlierIndex);
+            suggest(earlierIndex);
             suggestion.bestScoring = SettingAt(best);
-            suggestion.flatnessPredictedDb = score(earlierIndex);
             suggestion.keptEarlier = true;
             return suggestion;
         }
@@ -411,9 +467,8 @@ SSuggestion CSettingSuggester::SuggestFromPower(const SKnobSetting* earlier) con
             chosen = i;
     }
 
-    suggestion.setting = SettingAt(chosen);
+    suggest(chosen);
     suggestion.bestScoring = SettingAt(best);
-    suggestion.flatnessPredictedDb = score(chosen);
     return suggestion;
 }
 

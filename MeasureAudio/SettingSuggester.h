@@ -23,6 +23,10 @@ struct SSuggestion
     float flatnessPredictedDb = 0.0f; // the same for the predicted curve (equals Now for no cut)
     SKnobSetting bestScoring;         // the setting that scored best, before a gentler one as good was chosen
     bool keptEarlier = false;         // the earlier suggestion stood (SuggestKeeping)
+    // Made from several microphone positions, the flatnesses above are the mean of the positions'.
+    int positions = 1;
+    float worstPositionNowDb = 0.0f;       // the least flat position's measured flatness
+    float worstPositionPredictedDb = 0.0f; // and its predicted one, with the suggested setting
 };
 
 // Finds the knob setting that flattens a measured curve most, by trying every one.
@@ -74,6 +78,12 @@ public:
     CSettingSuggester(const float* measured, int size, float lineSpacingHz);
     // A measurement's power (see SMeasuredPower); an incomplete one counts as silence.
     explicit CSettingSuggester(const SMeasuredPower& power);
+    // Measurements of one speaker at several microphone positions around the listening spot
+    // (incomplete ones count as silence; none as one silent position). The measured curve is the
+    // listening area's: the chain applied to the positions' mean power. A setting is judged by
+    // the mean of the positions' predicted flatnesses, so a cut that helps one spot and harms the
+    // others loses; its uncertainty combines the positions' own.
+    explicit CSettingSuggester(const std::vector<SMeasuredPower>& positions);
     ~CSettingSuggester();
     CSettingSuggester(const CSettingSuggester&) = default;
     CSettingSuggester& operator=(const CSettingSuggester&) = default;
@@ -93,8 +103,9 @@ public:
     // from a curve (which carries no uncertainty), as Suggest().
     SSuggestion SuggestKeeping(const SKnobSetting& earlier) const;
 
-    // Flatness (dB) of the predicted curve for `setting` (no cut: the measured curve itself).
-    // Any centre frequency above 0 is allowed; positions are taken within 1 to 6.
+    // Flatness (dB) of the predicted curve for `setting` (no cut: the measured curve itself);
+    // from several positions, the mean of theirs. Any centre frequency above 0 is allowed; knob
+    // positions are taken within 1 to 6.
     float FlatnessDb(const SKnobSetting& setting) const;
 
     // For `count` frequencies in Hz (> 0), each in dB / 20: the measured curve (interpolated),
@@ -115,6 +126,8 @@ private:
     // The measured curve on the grid (values that are not finite as 0) and its sums.
     void SampleMeasuredOnGrid();
     float PowerScore(const double* amplitude, const double* ratios, std::vector<double>& scratch) const;   // infinite when not finite
+    float AreaScore(const double* ratios, std::vector<double>& scratch) const;   // the positions' mean
+    float WorstPositionScore(const double* ratios, std::vector<double>& scratch) const;
     float PowerFlatness(const SKnobSetting& setting) const;
     std::vector<double> PredictedFromPower(const SKnobSetting& setting) const;
     SSuggestion SuggestFromPower(const SKnobSetting* earlier) const;
@@ -132,8 +145,14 @@ private:
     double m_sumSquares = 0.0;
     std::shared_ptr<const SCutTable> m_cuts;
 
-    // Made from power: the measured amplitude per line and the blocks' powers.
+    // Made from power: the listening area's amplitude per line (the one position's, when only
+    // one), and each position's amplitude and blocks' powers.
+    struct SPosition
+    {
+        std::vector<double> amplitude;
+        SMeasuredPower power;
+    };
     bool m_fromPower = false;
     std::vector<double> m_amplitude;
-    SMeasuredPower m_power;
+    std::vector<SPosition> m_positions;
 };

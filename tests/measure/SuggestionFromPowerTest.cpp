@@ -323,3 +323,64 @@ TEST(SuggestionFromPowerTest, AnEarlierSuggestionGivesWayToAChangedRoom)
     const CSettingSuggester fromCurve(curve.data(), static_cast<int>(curve.size()), static_cast<float>(kLineHz));
     EXPECT_EQ(Name(fromCurve.SuggestKeeping(narrowChoice).setting), "no cut");
 }
+
+// Three microphone positions around the listening spot: the room's peak at 80 Hz, a little
+// higher or lower at each, and at one position only a strong peak of its own at 160 Hz. That
+// position alone calls for a cut at its own peak; the area calls for the room's, because the
+// mean over the positions is what a listener who moves hears.
+TEST(SuggestionFromPowerTest, TheListeningAreaIsJudgedByAllItsPositions)
+{
+    auto roomAt = [](double peakDb, bool ownPeak) {
+        std::vector<double> p = Room{"", 80.0, peakDb, 0.25}.Power();
+        if (ownPeak)
+        {
+            const std::vector<double> own = Room{"", 160.0, 12.0, 0.2}.Power();
+            for (size_t i = 0; i < p.size(); ++i)
+                p[i] *= own[i];
+        }
+        return p;
+    };
+    std::mt19937 random(31);
+    const std::vector<SMeasuredPower> positions = {Measure(roomAt(8.0, false), random), Measure(roomAt(6.0, true), random),
+                                                   Measure(roomAt(10.0, false), random)};
+
+    const SSuggestion alone = CSettingSuggester(positions[1]).Suggest();
+    ASSERT_TRUE(alone.setting.IsCut());
+    ASSERT_LT(std::fabs(std::log2(alone.setting.frequencyHz / 160.0)), 1.0 / 6.0)
+        << "the fixture's one position is to call for its own peak: " << Name(alone.setting);
+
+    const CSettingSuggester area(positions);
+    const SSuggestion s = area.Suggest();
+    ASSERT_TRUE(s.setting.IsCut());
+    EXPECT_LT(std::fabs(std::log2(s.setting.frequencyHz / 80.0)), 1.0 / 6.0) << Name(s.setting);
+    std::printf("alone %s, area %s: %.2f -> %.2f dB, worst position %.2f -> %.2f dB\n", Name(alone.setting).c_str(),
+                Name(s.setting).c_str(), s.flatnessNowDb, s.flatnessPredictedDb, s.worstPositionNowDb, s.worstPositionPredictedDb);
+    EXPECT_EQ(s.positions, 3);
+    EXPECT_LT(area.FlatnessDb(s.setting), area.FlatnessDb(alone.setting)) << "the area does better with its own choice";
+
+    // The flatnesses are the positions' mean; the worst position is told beside it.
+    double now = 0.0;
+    double predicted = 0.0;
+    float worstNow = 0.0f;
+    float worstPredicted = 0.0f;
+    for (const SMeasuredPower& p : positions)
+    {
+        const CSettingSuggester one(p);
+        now += one.FlatnessDb({}) / 3.0;
+        predicted += one.FlatnessDb(s.setting) / 3.0;
+        worstNow = std::max(worstNow, one.FlatnessDb({}));
+        worstPredicted = std::max(worstPredicted, one.FlatnessDb(s.setting));
+    }
+    EXPECT_NEAR(s.flatnessNowDb, now, 1e-4);
+    EXPECT_NEAR(s.flatnessPredictedDb, predicted, 1e-4);
+    EXPECT_FLOAT_EQ(s.worstPositionNowDb, worstNow);
+    EXPECT_FLOAT_EQ(s.worstPositionPredictedDb, worstPredicted);
+
+    // One position is the single measurement itself.
+    const SSuggestion single = CSettingSuggester(positions[0]).Suggest();
+    const SSuggestion listed = CSettingSuggester(std::vector<SMeasuredPower>{positions[0]}).Suggest();
+    EXPECT_EQ(Name(listed.setting), Name(single.setting));
+    EXPECT_EQ(listed.flatnessPredictedDb, single.flatnessPredictedDb);
+    EXPECT_EQ(listed.positions, 1);
+    EXPECT_EQ(listed.worstPositionPredictedDb, single.flatnessPredictedDb);
+}
