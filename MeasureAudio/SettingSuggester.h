@@ -65,12 +65,14 @@ public:
     // A cut that improves the flatness by less than this is not worth turning knobs for.
     static constexpr float kWorthwhileDb = 0.5f;
     // An earlier suggestion stands while the measurement cannot tell it apart by more than this
-    // many of its jackknife uncertainties. Rig campaigns found the jackknife understating the
-    // real run-to-run spread by up to 1.6 times, so four of them are about two and a half real
-    // ones. On synthetic rooms with a measurement's noise, four kept the same setting 9 times in
-    // 10 in 18 of 20 series of each room at no cost in flatness on average; three kept it in
-    // 14-18 of 20; at five the kept settings began to cost flatness.
-    static constexpr double kKeepUncertainties = 4.0;
+    // many of its jackknife uncertainties: about three real ones, as rig campaigns found the
+    // jackknife understating the run-to-run spread by up to 1.6 times. So a suggestion changes
+    // only when a measurement is all but sure the earlier one is worse. On synthetic rooms with a
+    // measurement's noise, five kept the same setting 9 times in 10 in 18-20 of 20 series of
+    // each room, the kept settings as flat on average as fresh choices within 0.03 dB; four kept
+    // it in 18 of 20, three in 14-18. On the rig, four still let a narrow peak's suggestion
+    // wander in one campaign of two; five held in both.
+    static constexpr double kKeepUncertainties = 5.0;
 
     // `measured`: processed spectrum (dB / 20, relative to the 40-280 Hz mean), value i at
     // i * lineSpacingHz Hz, `size` values (the engine's record: 16384 values, 44100/16384 Hz).

@@ -82,10 +82,10 @@ protected:
 
     /** Measures a room with a peak on the left speaker and starts the check on that measurement;
         keeps the suggestion and the held curve. */
-    void measurePeakAndStartCheck()
+    void measurePeakAndStartCheck (const char* bell = "left 8 80 0.25")
     {
         ASSERT_TRUE (rig ("reset"));
-        ASSERT_TRUE (rig ("bell", "left 8 80 0.25"));
+        ASSERT_TRUE (rig ("bell", bell));
         StepSix& screen = *screenHolder;
         ASSERT_TRUE (measure()) << quarveltest::joined (logger.lines());
         const auto& results = *QuarvelAudioEngine::getInstance()->getTestResults();
@@ -97,6 +97,10 @@ protected:
         ASSERT_TRUE (screen.isCheckPending());
         heldCurve = screen.getGraphView()->getCurveData (GraphView::HeldCurve);
     }
+
+    /** Measures the room `bell`, starts the check, and turns the loop card's knobs: off, a mark
+        away, another depth, and at last as suggested; each is checked as what it is. */
+    void eachKnobTurnIsToldApart (const char* bell, bool screenshots);
 
     quarveltest::CollectingLogger logger;
     SSuggestion suggestion;
@@ -130,22 +134,17 @@ TEST_F (StepSixCheckAudio, TheNextRealMeasurementIsCheckedAgainstTheHeldOne)
     EXPECT_TRUE (screen.getGraphView()->shouldDrawCurve (GraphView::CurrentCurve));
 }
 
-// What the check makes of each knob turn on the loop card. Disabled: on the rig it tells them apart
-// only in some runs (run it with --gtest_also_run_disabled_tests). Seen so far: the filter off
-// taken for a narrow cut far from the peak, a frequency mark away taken for the right mark with
-// another Q and depth, and the suggested setting judged off its prediction by 0.5 dB. A mark away
-// moves the flatness of this room by about 0.3 dB, while one run's own spread of such differences
-// is 0.1-0.15 dB (LoopbackAudioTest's campaign of the uncertainty): two spreads apart, it cannot
-// be told apart every time from one measurement of each.
-TEST_F (StepSixCheckAudio, DISABLED_EachKnobTurnIsToldApartUntilTheSuggestedSettingWorks)
+void StepSixCheckAudio::eachKnobTurnIsToldApart (const char* bell, bool screenshots)
 {
-    ASSERT_NO_FATAL_FAILURE (measurePeakAndStartCheck());
+    ASSERT_NO_FATAL_FAILURE (measurePeakAndStartCheck (bell));
     StepSix& screen = *screenHolder;
     const SKnobSetting s = suggestion.setting;
 
     const juce::String speaker = "Setting check for the left speaker: ";
     const juce::String asSuggested = " (suggested " + Wording::settingInLog (s) + "); flatness ";
-    const int otherDepth = s.depthPosition <= 4 ? s.depthPosition + 2 : s.depthPosition - 3;
+    // A depth far from the suggested one that still shows: a narrow cut at depth position 1 or
+    // 2 (-1.5, -4.5 dB) is about a decibel through the smoothing, and looks like no cut at all.
+    const int otherDepth = s.depthPosition >= 5 ? 3 : 6;
     const SKnobSetting otherMark { quarveltest::neighbouringMark (s.frequencyHz), s.qPosition, s.depthPosition };
     struct Case
     {
@@ -154,11 +153,14 @@ TEST_F (StepSixCheckAudio, DISABLED_EachKnobTurnIsToldApartUntilTheSuggestedSett
         const char* line;       // how the line under the graph starts
         const char* knobs;      // for another setting, the knobs it names
         const char* screenshot;
+        bool widthOrDepth = false;   // instead: the depth knob, the Q knob or both
     };
     const Case cases[] = {
         { "no cut", {}, "Nothing changed since the last measurement: ", nullptr, "rig-check-no-change.png" },
         { "a frequency mark away", otherMark, "The change looks like ", "check the frequency knob.", "rig-check-other-setting.png" },
-        { "another depth", { s.frequencyHz, s.qPosition, otherDepth }, "The change looks like ", "check the depth knob.", nullptr },
+        // Through the smoothing a deep narrow cut and a shallower wide one look alike, so the Q
+        // knob may be named with or instead of the depth knob; the frequency knob may not.
+        { "another depth", { s.frequencyHz, s.qPosition, otherDepth }, "The change looks like ", nullptr, nullptr, true },
         { "as suggested", s, "The setting works: ", nullptr, "rig-check-works.png" },
     };
     for (const auto& c : cases)
@@ -181,15 +183,22 @@ TEST_F (StepSixCheckAudio, DISABLED_EachKnobTurnIsToldApartUntilTheSuggestedSett
         {
             // Set as suggested it is recognised as such; otherwise the knob that is off is named,
             // and a neighbouring position of it may look alike.
-            const auto looksLike = c.knobs == nullptr ? "looks like " + Wording::settingInLog (c.set) : juce::String ("looks like ");
+            const bool exact = c.knobs == nullptr && ! c.widthOrDepth;
+            const auto looksLike = exact ? "looks like " + Wording::settingInLog (c.set) : juce::String ("looks like ");
             EXPECT_TRUE (checks[logged].startsWith (speaker + looksLike)) << checks[logged];
             EXPECT_TRUE (checks[logged].contains (asSuggested)) << checks[logged];
         }
-        if (c.knobs != nullptr)
+        if (c.widthOrDepth)
+        {
+            EXPECT_TRUE (shown.endsWith ("check the depth knob.") || shown.endsWith ("check the Q knob.")
+                         || shown.endsWith ("check the Q and depth knobs."))
+                << shown;
+        }
+        else if (c.knobs != nullptr)
         {
             EXPECT_TRUE (shown.endsWith (c.knobs)) << shown;
         }
-        if (c.screenshot != nullptr)
+        if (screenshots && c.screenshot != nullptr)
         {
             EXPECT_TRUE (quarveltest::screenshotIfAsked (screen, c.screenshot));
         }
@@ -197,4 +206,25 @@ TEST_F (StepSixCheckAudio, DISABLED_EachKnobTurnIsToldApartUntilTheSuggestedSett
         EXPECT_TRUE (screen.getGraphView()->shouldDrawCurve (GraphView::CurrentCurve));
     }
     EXPECT_FALSE (screen.isCheckPending()) << "the setting works: the check is over";
+}
+
+// What the check makes of each knob turn on the loop card, for a broad bell at 125 Hz: the
+// suggestion there is a cut at 120 Hz, whose neighbouring marks lie 10-20 Hz away, and its
+// deepest position against a middle one.
+TEST_F (StepSixCheckAudio, EachKnobTurnIsToldApartUntilTheSuggestedSettingWorks)
+{
+    eachKnobTurnIsToldApart ("left 10 125 1", true);
+}
+
+// The same for a narrow peak at 80 Hz. Disabled: on the rig it tells the turns apart only in
+// some runs (run it with --gtest_also_run_disabled_tests). Seen so far: the filter off taken for
+// a narrow cut far from the peak, a frequency mark away (5 Hz, two lines of the transform) taken
+// for the right mark with another Q and depth, and the suggested setting judged off its
+// prediction by 0.5 dB. A mark away moves the flatness of this room by about 0.3 dB, while one
+// run's own spread of such differences is 0.1-0.15 dB (LoopbackAudioTest's campaign of the
+// uncertainty): two spreads apart, it cannot be told apart every time from one measurement of
+// each.
+TEST_F (StepSixCheckAudio, DISABLED_EachKnobTurnOfANarrowPeakIsToldApart)
+{
+    eachKnobTurnIsToldApart ("left 8 80 0.25", false);
 }

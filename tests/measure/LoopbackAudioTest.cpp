@@ -674,3 +674,97 @@ TEST_F(LoopbackAudioTest, DISABLED_UncertaintyOfTheSuggestionMatchesTheRunToRunS
         EXPECT_LT(ratios.Median(), 2.0) << "the uncertainty is far smaller than the real spread";
     }
 }
+
+// Magnitude of the rig's cut stage at `hz`: the cookbook's peaking biquad, in double precision as
+// the loop card runs it.
+double RigCut(double hz, double gainDb, double centreHz, double q)
+{
+    const double a = std::pow(10.0, gainDb / 40.0);
+    const double w0 = 2.0 * M_PI * centreHz / 44100.0;
+    const double alpha = std::sin(w0) / (2.0 * q);
+    const std::complex<double> z = std::polar(1.0, -2.0 * M_PI * hz / 44100.0);
+    const std::complex<double> b = (1.0 + alpha * a) - 2.0 * std::cos(w0) * z + (1.0 - alpha * a) * z * z;
+    const std::complex<double> d = (1.0 + alpha / a) - 2.0 * std::cos(w0) * z + (1.0 - alpha / a) * z * z;
+    return std::abs(b / d);
+}
+
+// A listening area of three microphone positions, simulated by changing the rig's room between
+// measurements: the room's peak at 80 Hz 6, 8 and 10 dB high, and at the middle position only a
+// deep dip at 150 Hz. The area's curve is the positions' mean power through the measurement's
+// chain, so it matches the noise-free curve of the rooms' exact mean power (a mean of their dB
+// would show the one position's dip 3 dB deeper); and the area's suggestion cuts the peak all
+// positions share. QUARVEL_ACCURACY_RUNS sets the number of areas measured (1 without it).
+TEST_F(LoopbackAudioTest, TheListeningAreaIsTheMeanPowerOfItsPositions)
+{
+    struct Position
+    {
+        float peakDb;
+        double dipDb;   // 0: none
+    };
+    const Position positions[] = {{6.0f, 0.0}, {8.0f, -15.0}, {10.0f, 0.0}};
+    const double dipHz = 150.0;
+    const double dipQ = 4.0;
+    auto roomPower = [&](const Position& p, double hz) {
+        const double bell = RigBell(hz, p.peakDb, 80.0f, 0.25f);
+        const double dip = p.dipDb != 0.0 ? RigCut(hz, p.dipDb, dipHz, dipQ) : 1.0;
+        return bell * bell * dip * dip;
+    };
+    const std::vector<float> truth = NoiseFreeCurve([&](double hz) {
+        double sum = 0.0;
+        for (const Position& p : positions)
+            sum += roomPower(p, hz);
+        return std::sqrt(sum / 3.0);
+    });
+    const std::vector<float> meanOfDb = [&] {
+        std::vector<float> mean(kSize, 0.0f);
+        for (const Position& p : positions)
+        {
+            const std::vector<float> one = NoiseFreeCurve([&](double hz) { return std::sqrt(roomPower(p, hz)); });
+            for (int i = 0; i < kSize; ++i)
+                mean[static_cast<size_t>(i)] += one[static_cast<size_t>(i)] / 3.0f;
+        }
+        return mean;
+    }();
+    auto rmsAgainst = [&](const std::vector<float>& curve, const std::vector<float>& reference) {
+        double squares = 0.0;
+        int n = 0;
+        for (int i = kBandFirst; LineHz(i) <= 280.0; ++i, ++n)
+            squares += std::pow(20.0 * (static_cast<double>(curve[static_cast<size_t>(i)]) - reference[static_cast<size_t>(i)]), 2.0);
+        return std::sqrt(squares / n);
+    };
+    ASSERT_GT(rmsAgainst(meanOfDb, truth), 0.5) << "the fixture cannot tell a mean of powers from a mean of dB";
+
+    const int runs = RunsFromEnvironment(1);
+    Spread rms;
+    for (int run = 0; run < runs; ++run)
+    {
+        std::vector<SMeasuredPower> measured;
+        for (const Position& p : positions)
+        {
+            ASSERT_TRUE(SetBell("left", p.peakDb, 80, 0.25));
+            ASSERT_TRUE(SetCut("left", p.dipDb, dipHz, dipQ));
+            std::vector<float> spectrum;
+            SMeasuredPower power;
+            ASSERT_EQ(Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock, &power), 0);
+            measured.push_back(power);
+        }
+        const CSettingSuggester area(measured);
+        std::vector<float> hz;
+        for (int i = 0; LineHz(i) <= 300.0; ++i)
+            hz.push_back(static_cast<float>(LineHz(i)));
+        std::vector<float> curve(kSize, 0.0f);
+        area.Curves({}, hz.data(), static_cast<int>(hz.size()), curve.data(), nullptr, nullptr);
+        rms.values.push_back(rmsAgainst(curve, truth));
+
+        const SSuggestion s = area.Suggest();
+        std::printf("area %d: %.2f dB RMS from the rooms' mean power; suggested %d Hz Q%d d%d, %.2f -> %.2f dB over %d "
+                    "positions, worst position %.2f -> %.2f dB\n",
+                    run + 1, rms.values.back(), s.setting.frequencyHz, s.setting.qPosition, s.setting.depthPosition,
+                    s.flatnessNowDb, s.flatnessPredictedDb, s.positions, s.worstPositionNowDb, s.worstPositionPredictedDb);
+        EXPECT_LE(rms.values.back(), 0.5) << "area " << run + 1;
+        ASSERT_TRUE(s.setting.IsCut());
+        EXPECT_LT(OctavesBetween(s.setting.frequencyHz, 80.0), 1.0 / 6.0) << "the shared peak is what is cut";
+        EXPECT_EQ(s.positions, 3);
+    }
+    std::printf("%d areas: %s\n", runs, rms.Describe().c_str());
+}

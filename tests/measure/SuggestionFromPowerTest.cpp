@@ -267,7 +267,9 @@ TEST(SuggestionFromPowerTest, MeasuringTheSameRoomAgainKeepsTheSuggestion)
                     room.name, steadyKept, kSeries, steadyFresh, lagKept, lagFresh);
         EXPECT_GE(steadyKept, kSeries * 2 / 3);
         EXPECT_GT(steadyKept, steadyFresh);
-        EXPECT_LE(lagKept, lagFresh + 0.02);
+        // Keeping may hold on to a setting a little worse than a lucky fresh choice, but by far
+        // less than the 0.3 dB a user could tell.
+        EXPECT_LE(lagKept, lagFresh + 0.05);
     }
 }
 
