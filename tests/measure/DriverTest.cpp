@@ -608,6 +608,11 @@ TEST_F(DriverTest, HandOverKeepsWholeBuffersUnderAFreeRunningCallback)
     fakepa::Config config;
     config.freeRunning = true;
     config.recordOutput = false;
+    // A block is kept from a pass that found exactly one new buffer. At the fake's quickest pace
+    // (a buffer every 50 us) a worker that a loaded machine or wine's timer schedules late finds
+    // several at every pass, and the run ends with nothing kept: 200 buffers came in 6 ms once.
+    // A millisecond apart they still come unordered against the worker.
+    config.freeRunningPeriodMicroseconds = 1000;
     // Every sample tells its buffer number; a little noise keeps the spectrum finite.
     config.input = [size](long index) { return static_cast<float>(index / size + 1) + 0.01f * fakepa::DefaultInput(index); };
     for (int round = 0; round < 3; ++round)
