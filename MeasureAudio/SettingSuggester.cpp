@@ -297,7 +297,6 @@ SSuggestion CSettingSuggester::SuggestFromPower(const SKnobSetting* earlier) con
     std::vector<double> scratch;
     SSuggestion suggestion;
     std::array<float, kSettings> scores{};
-    auto scoreOf = [&](int index) { return scores[static_cast<size_t>(index)]; };
     suggestion.positions = static_cast<int>(m_positions.size());
     suggestion.flatnessNowDb = AreaScore(nullptr, scratch);
     suggestion.flatnessPredictedDb = suggestion.flatnessNowDb;
@@ -310,7 +309,7 @@ SSuggestion CSettingSuggester::SuggestFromPower(const SKnobSetting* earlier) con
     // What is suggested, with its predicted flatness at the least flat position.
     auto suggest = [&](int index) {
         suggestion.setting = SettingAt(index);
-        suggestion.flatnessPredictedDb = scoreOf(index);
+        suggestion.flatnessPredictedDb = scores[static_cast<size_t>(index)];
         suggestion.worstPositionPredictedDb = WorstPositionScore(CExpectedCutPower::TableRow(index), scratch);
     };
 
