@@ -2,6 +2,7 @@
 
 #include "MeasurementGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -30,5 +31,26 @@ struct SMeasuredPower
                     return false;
         }
         return true;
+    }
+
+    // Measurements of the same room taken as one: their blocks together, and the mean over all
+    // of them (each measurement weighing by its blocks; at least one).
+    static SMeasuredPower Pooled(const std::vector<SMeasuredPower>& measurements)
+    {
+        SMeasuredPower pooled;
+        double weights = 0.0;
+        for (const SMeasuredPower& m : measurements)
+        {
+            const double weight = static_cast<double>(std::max<size_t>(m.blocks.size(), 1));
+            if (pooled.averaged.size() < m.averaged.size())
+                pooled.averaged.resize(m.averaged.size(), 0.0);
+            for (size_t i = 0; i < m.averaged.size(); ++i)
+                pooled.averaged[i] += weight * m.averaged[i];
+            weights += weight;
+            pooled.blocks.insert(pooled.blocks.end(), m.blocks.begin(), m.blocks.end());
+        }
+        for (double& p : pooled.averaged)
+            p /= weights;
+        return pooled;
     }
 };

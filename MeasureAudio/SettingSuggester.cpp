@@ -292,7 +292,7 @@ float CSettingSuggester::PowerFlatness(const SKnobSetting& setting) const
     return AreaScore(ratios.data(), scratch);
 }
 
-SSuggestion CSettingSuggester::SuggestFromPower(const SKnobSetting* earlier) const
+SSuggestion CSettingSuggester::SuggestFromPower(const SKnobSetting* earlier, double keepUncertainties, double toleratedLagDb) const
 {
     std::vector<double> scratch;
     SSuggestion suggestion;
@@ -400,8 +400,8 @@ SSuggestion CSettingSuggester::SuggestFromPower(const SKnobSetting* earlier) con
     // standing: a peak that shows clearly enough to pass the rule is worth cutting.)
     if (earlierIndex >= 0)
     {
-        auto withinNoise = [](double amount, double uncertainty) {
-            return amount <= std::max(kKeepUncertainties * uncertainty, static_cast<double>(kTieDb));
+        auto withinNoise = [keepUncertainties](double amount, double uncertainty) {
+            return amount <= std::max(keepUncertainties * uncertainty, static_cast<double>(kTieDb));
         };
         const auto& earlierLags = lags[slot(earlierIndex)];
         const auto& noCutLags = lags[slot(kNoCut)];
@@ -409,7 +409,7 @@ SSuggestion CSettingSuggester::SuggestFromPower(const SKnobSetting* earlier) con
         for (size_t p = 0; p < gains.size(); ++p)
             for (size_t b = 0; b < earlierLags[p].size(); ++b)
                 gains[p].push_back(noCutLags[p][b] - earlierLags[p][b]);
-        if (withinNoise(static_cast<double>(score(earlierIndex) - bestScore), spread(earlierLags)) &&
+        if (withinNoise(static_cast<double>(score(earlierIndex) - bestScore) - toleratedLagDb, spread(earlierLags)) &&
             withinNoise(static_cast<double>(kWorthwhileDb - (suggestion.flatnessNowDb - score(earlierIndex))), spread(gains)))
         {
             suggest(earlierIndex);
@@ -539,15 +539,15 @@ float CSettingSuggester::FlatnessDb(const SKnobSetting& setting) const
     return FlatnessOfGrid(cut.data());
 }
 
-SSuggestion CSettingSuggester::SuggestKeeping(const SKnobSetting& earlier) const
+SSuggestion CSettingSuggester::SuggestKeeping(const SKnobSetting& earlier, double uncertainties, double toleratedLagDb) const
 {
-    return m_fromPower ? SuggestFromPower(&earlier) : Suggest();
+    return m_fromPower ? SuggestFromPower(&earlier, uncertainties, toleratedLagDb) : Suggest();
 }
 
 SSuggestion CSettingSuggester::Suggest() const
 {
     if (m_fromPower)
-        return SuggestFromPower(nullptr);
+        return SuggestFromPower(nullptr, kKeepUncertainties, 0.0);
     std::array<float, kSettings> scores{};
     float best = 0.0f;
     for (int i = 0; i < kSettings; ++i)

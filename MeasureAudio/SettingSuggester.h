@@ -23,6 +23,11 @@ struct SSuggestion
     float flatnessPredictedDb = 0.0f; // the same for the predicted curve (equals Now for no cut)
     SKnobSetting bestScoring;         // the setting that scored best, before a gentler one as good was chosen
     bool keptEarlier = false;         // the earlier suggestion stood (SuggestKeeping)
+    // Measurements of the same room the earlier suggestion was judged on, this one among them
+    // (CSuggestionMemory), and whether together they told it apart from the best, so that it
+    // gave way although this measurement alone would have kept it.
+    int measurementsJudged = 1;
+    bool gaveWay = false;
     // Made from several microphone positions, the flatnesses above are the mean of the positions'.
     int positions = 1;
     float worstPositionNowDb = 0.0f;       // the least flat position's measured flatness
@@ -99,11 +104,12 @@ public:
 
     // The same search for a speaker that was last suggested `earlier`, so that measuring the same
     // room again gives the same answer. Made from power, an earlier cut stands while this
-    // measurement cannot tell it apart (within kKeepUncertainties of the uncertainty of each
-    // difference): it lags the best by no more than that, and its gain falls short of
-    // kWorthwhileDb by no more than that. Otherwise, for an earlier "no cut", and always when made
-    // from a curve (which carries no uncertainty), as Suggest().
-    SSuggestion SuggestKeeping(const SKnobSetting& earlier) const;
+    // measurement cannot tell it apart (within `uncertainties` of the uncertainty of each
+    // difference): it lags the best by no more than that (plus `toleratedLagDb`), and its gain
+    // falls short of kWorthwhileDb by no more than that. Otherwise, for an earlier "no cut", and
+    // always when made from a curve (which carries no uncertainty), as Suggest().
+    SSuggestion SuggestKeeping(const SKnobSetting& earlier, double uncertainties = kKeepUncertainties,
+                               double toleratedLagDb = 0.0) const;
 
     // Flatness (dB) of the predicted curve for `setting` (no cut: the measured curve itself);
     // from several positions, the mean of theirs. Any centre frequency above 0 is allowed; knob
@@ -132,7 +138,7 @@ private:
     float WorstPositionScore(const double* ratios, std::vector<double>& scratch) const;
     float PowerFlatness(const SKnobSetting& setting) const;
     std::vector<double> PredictedFromPower(const SKnobSetting& setting) const;
-    SSuggestion SuggestFromPower(const SKnobSetting* earlier) const;
+    SSuggestion SuggestFromPower(const SKnobSetting* earlier, double keepUncertainties, double toleratedLagDb) const;
     std::vector<double> MeasuredCutLines(const SKnobSetting& setting, int lines) const;
     double Interpolate(const std::vector<double>& lines, float hz) const;
     double MeasuredAt(float hz) const;

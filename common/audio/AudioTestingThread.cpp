@@ -128,7 +128,7 @@ void AudioTestingThread::run()
         const CSettingSuggester suggester = reply.power.IsComplete()
             ? CSettingSuggester(reply.power)
             : CSettingSuggester(reply.spectrum.data(), static_cast<int>(kSpectrumSize), SMeasurementGrid::kLineSpacingHz);
-        suggestion = earlierSuggestion ? suggester.SuggestKeeping(*earlierSuggestion) : suggester.Suggest();
+        suggestion = suggestionMemory.Next(reply.power, suggester);
     }
 
     {
@@ -156,6 +156,8 @@ void AudioTestingThread::run()
             juce::Logger::writeToLog(Wording::suggestionInLog(suggestion, speaker));
             if (suggestion.keptEarlier)
                 juce::Logger::writeToLog(Wording::keptSuggestionInLog(suggestion, speaker));
+            if (suggestion.gaveWay)
+                juce::Logger::writeToLog(Wording::suggestionGaveWayInLog(suggestion, speaker));
         }
     }
 

@@ -11,6 +11,7 @@
 #include "audio/QuarvelAudioEngine.h"
 #include "audio/SpeakerSetting.h"
 #include "SettingSuggester.h"
+#include "SuggestionMemory.h"
 
 class AudioTestingThread : public juce::Thread,
                            public juce::ActionBroadcaster
@@ -38,10 +39,13 @@ public:
     void setRoute(const SAudioRoute& newRoute) { route = newRoute; }
     /** The microphone's calibration the measurement is corrected by; set before the thread starts. */
     void setMicCalibration(const MicCalibration& newCalibration) { calibration = newCalibration; }
-    /** What the last measurement of this speaker suggested: it stands while this measurement
-        cannot tell it from the best (CSettingSuggester::SuggestKeeping). Set before the thread
-        starts; none by default. */
-    void setEarlierSuggestion(const std::optional<SKnobSetting>& setting) { earlierSuggestion = setting; }
+    /** What this speaker was last suggested and the measurements it rests on: it stands while
+        this measurement, and the measurements of the same room together, cannot tell it from the
+        best (CSuggestionMemory). Set before the thread starts; empty by default. */
+    void setSuggestionMemory(const CSuggestionMemory& memory) { suggestionMemory = memory; }
+    /** The memory with this measurement's suggestion in it; settled before "finishMeasure" is
+        sent after a successful measurement. */
+    const CSuggestionMemory& getSuggestionMemory() const { return suggestionMemory; }
 
 private:
     juce::CriticalSection resultsLock;
@@ -52,5 +56,5 @@ private:
     SpeakerSetting* results; // guarded by resultsLock; nullptr once released
     SAudioRoute route;
     MicCalibration calibration;
-    std::optional<SKnobSetting> earlierSuggestion;
+    CSuggestionMemory suggestionMemory;
 };

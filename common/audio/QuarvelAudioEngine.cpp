@@ -160,7 +160,7 @@ void QuarvelAudioEngine::launchTestThread(Speaker speaker)
     testThread.reset(new AudioTestingThread(testResults, speaker));
     testThread->setRoute(audioRoute);
     testThread->setMicCalibration(micCalibration);
-    testThread->setEarlierSuggestion(lastSuggestion[static_cast<size_t>(speaker)]);
+    testThread->setSuggestionMemory(suggestionMemory[static_cast<size_t>(speaker)]);
     testThread->addActionListener(this);
     if (! testThread->startThread())
     {
@@ -265,8 +265,7 @@ void QuarvelAudioEngine::actionListenerCallback(const juce::String& message)
         resultsValid = lastTestResultCode == 0;
         testThread->signalThreadShouldExit();
         if (resultsValid && testResults.speaker() >= Left && testResults.speaker() <= Both)
-            lastSuggestion[static_cast<size_t>(testResults.speaker())] =
-                SKnobSetting { testResults.frequency(), testResults.q(), testResults.depthPosition() };
+            suggestionMemory[static_cast<size_t>(testResults.speaker())] = testThread->getSuggestionMemory();
     }
 
     sendActionMessage(message);

@@ -13,6 +13,7 @@
 #include "audio/MeasurementOutcome.h"
 #include "AudioRoute.h"
 #include "audio/MicCalibration.h"
+#include "SuggestionMemory.h"
 #include "audio/SpeakerSetting.h"
 #include "SettingSuggester.h"
 #include "audio/WorkerThreadDeleter.h"
@@ -89,8 +90,8 @@ public:
     const MicCalibration& getMicCalibration() const { return micCalibration; }
 
     /** The next measurement of `speaker` suggests afresh rather than keeping what the last one
-        suggested (see AudioTestingThread::setEarlierSuggestion): its knobs may have been turned. */
-    void forgetSuggestion(Speaker speaker) { lastSuggestion[static_cast<size_t>(speaker)].reset(); }
+        suggested (see AudioTestingThread::setSuggestionMemory): its knobs may have been turned. */
+    void forgetSuggestion(Speaker speaker) { suggestionMemory[static_cast<size_t>(speaker)].Forget(); }
 
     /** The result record, or nullptr while a measurement runs. */
     SpeakerSetting* getTestResults();
@@ -130,9 +131,10 @@ private:
     void letNoiseGoUnlessContinued();
 
     SpeakerSetting testResults;
-    // Each speaker's (left, right, both) last suggestion in this run of the program, which the
-    // next measurement of it keeps while it cannot tell a better one.
-    std::array<std::optional<SKnobSetting>, 3> lastSuggestion;
+    // Each speaker's (left, right, both) last suggestion in this run of the program and the
+    // measurements it rests on, which the next measurement of it keeps while it cannot tell a
+    // better one.
+    std::array<CSuggestionMemory, 3> suggestionMemory;
     mutable juce::Array<float> measuredFreqs;
     WorkerPtr<AudioTestingThread> testThread;
     WorkerPtr<LevelTestingThread> levelThread;

@@ -183,6 +183,12 @@ juce::String Wording::keptSuggestionInLog (const SSuggestion& s, int speaker)
            + "the best scoring " + settingInLog (s.bestScoring) + ".";
 }
 
+juce::String Wording::suggestionGaveWayInLog (const SSuggestion& s, int speaker)
+{
+    return "The " + speakerWord (speaker) + " speaker's earlier suggestion gives way: "
+           + juce::String (s.measurementsJudged) + " measurements of the same room together tell it apart from the best.";
+}
+
 juce::String Wording::checkSettingTooltip()
 {
     return "Set the suggested knobs on the speaker, measure it again and see whether the setting works...";

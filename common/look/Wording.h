@@ -67,6 +67,7 @@ public:
     static juce::String suggestionInLog (const SSuggestion& suggestion, int speaker);
     /** Follows suggestionInLog when the speaker's earlier suggestion stood. */
     static juce::String keptSuggestionInLog (const SSuggestion& suggestion, int speaker);
+    static juce::String suggestionGaveWayInLog (const SSuggestion& suggestion, int speaker);
 
     /** The tooltip of the measurement step's "Check my setting" button. */
     static juce::String checkSettingTooltip();

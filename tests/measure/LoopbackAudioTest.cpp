@@ -3,6 +3,7 @@
 // sum of both on the "microphone".
 #include "MeasureAudio.h"
 #include "SettingSuggester.h"
+#include "SuggestionMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -506,8 +507,10 @@ TEST_F(LoopbackAudioTest, TheSameRoomGivesTheSameSuggestion)
         SCOPED_TRACE(room.name);
         ASSERT_TRUE(SetCut("left", 0, 80, 1));
         ASSERT_TRUE(SetBell("left", room.gainDb, room.hz, room.octaves));
-        // As the program does: each measurement keeps the one before's suggestion while it
-        // cannot tell it from the best. What a fresh choice each time gives is shown beside.
+        // As the program does: each measurement keeps the one before's suggestion while it, and
+        // the measurements of the same room together, cannot tell it from the best. What a fresh
+        // choice each time gives is shown beside.
+        CSuggestionMemory memory;
         std::vector<SSuggestion> suggestions;
         std::string list;
         std::string freshList;
@@ -518,8 +521,9 @@ TEST_F(LoopbackAudioTest, TheSameRoomGivesTheSameSuggestion)
             ASSERT_EQ(Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock, &power), 0);
             const CSettingSuggester suggester(power);
             const SSuggestion fresh = suggester.Suggest();
-            suggestions.push_back(run == 0 ? fresh : suggester.SuggestKeeping(suggestions.back().setting));
-            list += name(suggestions.back().setting) + (suggestions.back().keptEarlier ? " kept" : "") + " (best scoring " +
+            suggestions.push_back(memory.Next(power, suggester));
+            list += name(suggestions.back().setting) + (suggestions.back().keptEarlier ? " kept" : "") +
+                    (suggestions.back().gaveWay ? " (the earlier gave way)" : "") + " (best scoring " +
                     name(suggestions.back().bestScoring) + "); ";
             freshList += name(fresh.setting) + "; ";
         }

@@ -7,6 +7,7 @@
 #include "MeasuredPower.h"
 #include "MeasurementGrid.h"
 #include "SettingSuggester.h"
+#include "SuggestionMemory.h"
 #include "PowerCurve.h"
 #include "TamselEqKnobMaps.h"
 
@@ -88,6 +89,10 @@ std::string Name(const SKnobSetting& s)
     out << s.frequencyHz << " Hz Q" << s.qPosition << " d" << s.depthPosition;
     return out.str();
 }
+
+// Where a bell 1 octave wide would have to stand for a broad bell at 125 Hz to be cut at
+// another frequency mark.
+const double kMisledHz = 140.0;
 
 const Room kRooms[] = {
     {"narrow peak", 80.0, 8.0, 0.25},
@@ -220,7 +225,8 @@ TEST(SuggestionFromPowerTest, UncertaintyComesFromTheBlocks)
 
 // Measured again and again, a room keeps the suggestion its first measurement gave, where a
 // fresh choice each time follows the noise between settings the measurement cannot tell apart;
-// and what is kept is as good on the room itself as the fresh choices.
+// what is kept is as good on the room itself as the fresh choices, and a first choice the noise
+// favoured gives way once the measurements together tell it lags.
 TEST(SuggestionFromPowerTest, MeasuringTheSameRoomAgainKeepsTheSuggestion)
 {
     const int kSeries = 20;
@@ -235,17 +241,23 @@ TEST(SuggestionFromPowerTest, MeasuringTheSameRoomAgainKeepsTheSuggestion)
         int steadyKept = 0;
         double lagFresh = 0.0;
         double lagKept = 0.0;
+        double worstFirstLag = 0.0;
+        double worstLastLag = 0.0;
         for (int series = 0; series < kSeries; ++series)
         {
             std::mt19937 random(static_cast<unsigned>(1000 + series));
             std::map<std::string, int> fresh;
             std::map<std::string, int> kept;
+            CSuggestionMemory memory;
             SSuggestion last;
             for (int run = 0; run < kRuns; ++run)
             {
-                const CSettingSuggester suggester(Measure(power, random));
+                const SMeasuredPower measured = Measure(power, random);
+                const CSettingSuggester suggester(measured);
                 const SSuggestion now = suggester.Suggest();
-                last = run == 0 ? now : suggester.SuggestKeeping(last.setting);
+                last = memory.Next(measured, suggester);
+                if (run == 0)
+                    worstFirstLag = std::max(worstFirstLag, static_cast<double>(truth.FlatnessDb(last.setting) - ideal));
                 ++fresh[Name(now.setting)];
                 ++kept[Name(last.setting)];
                 lagFresh += static_cast<double>(truth.FlatnessDb(now.setting) - ideal);
@@ -259,12 +271,13 @@ TEST(SuggestionFromPowerTest, MeasuringTheSameRoomAgainKeepsTheSuggestion)
             };
             steadyFresh += mostOften(fresh) >= 9 ? 1 : 0;
             steadyKept += mostOften(kept) >= 9 ? 1 : 0;
+            worstLastLag = std::max(worstLastLag, static_cast<double>(truth.FlatnessDb(last.setting) - ideal));
         }
         lagFresh /= kSeries * kRuns;
         lagKept /= kSeries * kRuns;
         std::printf("%s: the same setting 9 times in 10 in %d of %d series (fresh each time: %d); mean lag on the room "
-                    "itself %.2f dB (fresh: %.2f dB)\n",
-                    room.name, steadyKept, kSeries, steadyFresh, lagKept, lagFresh);
+                    "itself %.2f dB (fresh: %.2f dB); worst lag of a first choice %.2f dB, of a tenth %.2f dB\n",
+                    room.name, steadyKept, kSeries, steadyFresh, lagKept, lagFresh, worstFirstLag, worstLastLag);
         EXPECT_GE(steadyKept, kSeries * 2 / 3);
         EXPECT_GT(steadyKept, steadyFresh);
         // Keeping may hold on to a setting a little worse than a lucky fresh choice, but by far
@@ -324,6 +337,53 @@ TEST(SuggestionFromPowerTest, AnEarlierSuggestionGivesWayToAChangedRoom)
     std::vector<float> curve(16384, 0.0f);
     const CSettingSuggester fromCurve(curve.data(), static_cast<int>(curve.size()), static_cast<float>(kLineHz));
     EXPECT_EQ(Name(fromCurve.SuggestKeeping(narrowChoice).setting), "no cut");
+}
+
+// A first measurement that the noise pushed towards a poorer setting: one measurement after it
+// is each as unsure as the first and keeps it, but the measurements of the same room together
+// tell it lags, and the suggestion moves to the room's own best and stays there. The first
+// measurement here is of the bell a little higher up, standing in for such noise.
+TEST(SuggestionFromPowerTest, APoorFirstChoiceGivesWayOnceTheMeasurementsTogetherTellIt)
+{
+    const Room room = kRooms[1];
+    const std::vector<double> power = room.Power();
+    const CSettingSuggester truth(Exact(power));
+    const float ideal = truth.FlatnessDb(truth.Suggest().bestScoring);
+    std::mt19937 random(21);
+    const SMeasuredPower misled = Measure(Room{"higher", kMisledHz, room.gainDb, room.octaves}.Power(), random);
+
+    CSuggestionMemory memory;
+    const SSuggestion first = memory.Next(misled);
+    ASSERT_TRUE(first.setting.IsCut());
+    const double firstLag = static_cast<double>(truth.FlatnessDb(first.setting) - ideal);
+    ASSERT_GT(firstLag, 0.3) << Name(first.setting);
+
+    SKnobSetting chained = first.setting;   // one measurement at a time judging it, as before
+    int keptByOneAlone = 0;
+    bool gaveWay = false;
+    SSuggestion last = first;
+    for (int run = 1; run < 10; ++run)
+    {
+        const SMeasuredPower measured = Measure(power, random);
+        const SSuggestion alone = CSettingSuggester(measured).SuggestKeeping(chained);
+        keptByOneAlone += alone.keptEarlier && Name(alone.setting) == Name(first.setting) ? 1 : 0;
+        chained = alone.setting;
+        last = memory.Next(measured);
+        gaveWay = gaveWay || last.gaveWay;
+    }
+    std::printf("first %s (lags %.2f dB); one measurement alone kept it %d times of 9; with the pool: %s (lags %.2f dB)\n",
+                Name(first.setting).c_str(), firstLag, keptByOneAlone, Name(last.setting).c_str(),
+                static_cast<double>(truth.FlatnessDb(last.setting) - ideal));
+    EXPECT_GE(keptByOneAlone, 5);   // the fault this guards against
+    EXPECT_TRUE(gaveWay);
+    EXPECT_LE(truth.FlatnessDb(last.setting) - ideal, 0.1f) << Name(last.setting);
+
+    // The knobs turned: the next measurement chooses afresh, judged on itself alone.
+    memory.Forget();
+    const SSuggestion afresh = memory.Next(Measure(power, random));
+    EXPECT_FALSE(afresh.keptEarlier);
+    EXPECT_EQ(afresh.measurementsJudged, 1);
+    EXPECT_EQ(memory.Pooled(), 1u);
 }
 
 // Three microphone positions around the listening spot: the room's peak at 80 Hz, a little
