@@ -6,6 +6,7 @@
 #include "MeasureAudio.h"
 #include "ExpectedCutPower.h"
 #include "SettingSuggester.h"
+#include <optional>
 #include "look/Wording.h"
 
 namespace
@@ -123,12 +124,31 @@ void AudioTestingThread::run()
 
     // Worked out before taking the record's lock, which the message thread may be waiting for.
     SSuggestion suggestion;
+    std::optional<CListeningArea> area;
     if (resultCode == 0 && ! threadShouldExit())
     {
-        const CSettingSuggester suggester = reply.power.IsComplete()
-            ? CSettingSuggester(reply.power)
-            : CSettingSuggester(reply.spectrum.data(), static_cast<int>(kSpectrumSize), SMeasurementGrid::kLineSpacingHz);
-        suggestion = suggestionMemory.Next(reply.power, suggester);
+        if (reply.power.IsComplete())
+            positions.push_back(reply.power);
+        else
+            positions.clear();
+        if (positions.size() >= 2)
+        {
+            // The next position of an area: the answer is the area's, and the curve shown is
+            // the one of the positions' mean power. What one spot kept no longer stands.
+            area.emplace(positions);
+            suggestion = CSettingSuggester(positions).Suggest();
+            suggestionMemory.Forget();
+            const std::vector<double>& curve = area->Curve();
+            for (size_t i = 0; i < curve.size() && i < reply.spectrum.size(); ++i)
+                reply.spectrum[i] = static_cast<float>(curve[i]);
+        }
+        else
+        {
+            const CSettingSuggester suggester = reply.power.IsComplete()
+                ? CSettingSuggester(reply.power)
+                : CSettingSuggester(reply.spectrum.data(), static_cast<int>(kSpectrumSize), SMeasurementGrid::kLineSpacingHz);
+            suggestion = suggestionMemory.Next(reply.power, suggester);
+        }
     }
 
     {
@@ -153,6 +173,9 @@ void AudioTestingThread::run()
             results->setSpeaker(static_cast<int>(speaker));
             results->setAveragedBlocks(blocks);
             results->setPower(reply.power);
+            results->setArea(suggestion, area ? &*area : nullptr);
+            if (area)
+                juce::Logger::writeToLog(Wording::areaInLog(*area, speaker));
             juce::Logger::writeToLog(Wording::suggestionInLog(suggestion, speaker));
             if (suggestion.keptEarlier)
                 juce::Logger::writeToLog(Wording::keptSuggestionInLog(suggestion, speaker));

@@ -12,6 +12,7 @@
 #include "audio/SpeakerSetting.h"
 #include "SettingSuggester.h"
 #include "SuggestionMemory.h"
+#include "ListeningArea.h"
 
 class AudioTestingThread : public juce::Thread,
                            public juce::ActionBroadcaster
@@ -46,6 +47,14 @@ public:
     /** The memory with this measurement's suggestion in it; settled before "finishMeasure" is
         sent after a successful measurement. */
     const CSuggestionMemory& getSuggestionMemory() const { return suggestionMemory; }
+    /** The earlier microphone positions of this speaker's listening area, when this measurement
+        is its next position: the record then shows the area (the curve of the positions' mean
+        power, their band and the suggestion for all of them). Set before the thread starts;
+        none by default. */
+    void setEarlierPositions(const std::vector<SMeasuredPower>& earlier) { positions = earlier; }
+    /** The area's positions with this measurement's; settled like getSuggestionMemory(). A
+        measurement without power starts no area: none. */
+    const std::vector<SMeasuredPower>& getPositions() const { return positions; }
 
 private:
     juce::CriticalSection resultsLock;
@@ -57,4 +66,5 @@ private:
     SAudioRoute route;
     MicCalibration calibration;
     CSuggestionMemory suggestionMemory;
+    std::vector<SMeasuredPower> positions;
 };

@@ -108,6 +108,12 @@ void QuarvelAudioEngine::startTests(Speaker speaker)
     request({ Run::Test, speaker });
 }
 
+void QuarvelAudioEngine::startNextPosition(Speaker speaker)
+{
+    juce::Logger::writeToLog("Engine: starting test thread for the next position.");
+    request({ Run::Test, speaker, true });
+}
+
 void QuarvelAudioEngine::startLevelTests()
 {
     juce::Logger::writeToLog("Engine: starting level test thread.");
@@ -132,7 +138,7 @@ void QuarvelAudioEngine::launch(const Request& next)
     retireWorkers();
     running = next.run;
     if (next.run == Run::Test)
-        launchTestThread(next.speaker);
+        launchTestThread(next.speaker, next.nextPosition);
     else
         launchLevelThread();
 }
@@ -152,7 +158,7 @@ void QuarvelAudioEngine::retireWorkers()
     }
 }
 
-void QuarvelAudioEngine::launchTestThread(Speaker speaker)
+void QuarvelAudioEngine::launchTestThread(Speaker speaker, bool nextPosition)
 {
     // The noise's worker lets go of the device before the measurement opens it.
     heldNoise->end();
@@ -161,6 +167,14 @@ void QuarvelAudioEngine::launchTestThread(Speaker speaker)
     testThread->setRoute(audioRoute);
     testThread->setMicCalibration(micCalibration);
     testThread->setSuggestionMemory(suggestionMemory[static_cast<size_t>(speaker)]);
+    std::vector<SMeasuredPower> earlier;
+    if (nextPosition)
+    {
+        earlier = positions[static_cast<size_t>(speaker)];
+        if (earlier.size() >= static_cast<size_t>(kMostPositions))
+            earlier.erase(earlier.begin(), earlier.end() - (kMostPositions - 1));
+    }
+    testThread->setEarlierPositions(earlier);
     testThread->addActionListener(this);
     if (! testThread->startThread())
     {
@@ -265,7 +279,10 @@ void QuarvelAudioEngine::actionListenerCallback(const juce::String& message)
         resultsValid = lastTestResultCode == 0;
         testThread->signalThreadShouldExit();
         if (resultsValid && testResults.speaker() >= Left && testResults.speaker() <= Both)
+        {
             suggestionMemory[static_cast<size_t>(testResults.speaker())] = testThread->getSuggestionMemory();
+            positions[static_cast<size_t>(testResults.speaker())] = testThread->getPositions();
+        }
     }
 
     sendActionMessage(message);

@@ -78,6 +78,15 @@ public:
     /** Runs play one after another in the order they were asked for, and each ends with
         exactly one relayed "finishMeasure", a failed run too. */
     void startTests(Speaker speaker);
+    /** A measurement of `speaker` at the next microphone position of its listening area (see
+        AudioTestingThread::setEarlierPositions): the area holds the positions measured since
+        the last plain startTests() of that speaker, up to kMostPositions. */
+    void startNextPosition(Speaker speaker);
+    /** The positions of `speaker`'s listening area so far (0 before its first measurement). */
+    int getPositions(Speaker speaker) const { return static_cast<int>(positions[static_cast<size_t>(speaker)].size()); }
+    /** Forgets the positions of `speaker`'s listening area: the next measurement is its first. */
+    void clearPositions(Speaker speaker) { positions[static_cast<size_t>(speaker)].clear(); }
+    static constexpr int kMostPositions = 9;
     void startLevelTests();
 
     /** The devices and channels of the runs started from now on; the system's defaults until set. */
@@ -120,12 +129,13 @@ private:
     {
         Run run;
         Speaker speaker;
+        bool nextPosition = false;
     };
 
     bool isQueued(Run run) const;
     void request(Request next);
     void launch(const Request& next);
-    void launchTestThread(Speaker speaker);
+    void launchTestThread(Speaker speaker, bool nextPosition);
     void launchLevelThread();
     void retireWorkers();
     void letNoiseGoUnlessContinued();
@@ -135,6 +145,8 @@ private:
     // measurements it rests on, which the next measurement of it keeps while it cannot tell a
     // better one.
     std::array<CSuggestionMemory, 3> suggestionMemory;
+    // Each speaker's listening area: the power of each microphone position measured.
+    std::array<std::vector<SMeasuredPower>, 3> positions;
     mutable juce::Array<float> measuredFreqs;
     WorkerPtr<AudioTestingThread> testThread;
     WorkerPtr<LevelTestingThread> levelThread;

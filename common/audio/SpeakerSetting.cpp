@@ -19,6 +19,20 @@ void SpeakerSetting::setSpeaker(int newSpeaker) { speakerValue = newSpeaker; }
 void SpeakerSetting::setAveragedBlocks(int blocks) { averagedBlocksValue = blocks; }
 void SpeakerSetting::setPower(const SMeasuredPower& newPower) { powerValue = newPower; }
 
+void SpeakerSetting::setArea(const SSuggestion& suggestion, const CListeningArea* area)
+{
+    positionsValue = area != nullptr ? area->Positions() : 1;
+    worstNowValue = suggestion.worstPositionNowDb;
+    worstPredictedValue = suggestion.worstPositionPredictedDb;
+    lowestValue.clear();
+    highestValue.clear();
+    if (area != nullptr)
+    {
+        lowestValue.assign(area->Lowest().begin(), area->Lowest().end());
+        highestValue.assign(area->Highest().begin(), area->Highest().end());
+    }
+}
+
 void SpeakerSetting::setFFTData(float* source)
 {
     std::copy(source, source + fftDataSize(), fftData.get());

@@ -5,7 +5,9 @@
 
 #include <memory>
 
+#include "ListeningArea.h"
 #include "MeasuredPower.h"
+#include "SettingSuggester.h"
 
 class SpeakerSetting
 {
@@ -33,6 +35,10 @@ public:
     void setAveragedBlocks(int blocks);
     /** The measurement's power behind the spectrum (see SMeasuredPower); empty when not known. */
     void setPower(const SMeasuredPower& newPower);
+    /** What a measurement at the next microphone position adds: the area's positions, its
+        least flat position's flatness now and predicted (from the suggestion), and per line
+        the lowest and highest of the positions' curves. A null area: one position, no band. */
+    void setArea(const SSuggestion& suggestion, const CListeningArea* area);
 
     /** The suggested setting: frequency in Hz, Q position, depth position (0: no cut). gain() is
         the depth position under its older name. */
@@ -50,6 +56,13 @@ public:
     /** How many captured blocks the spectrum averages; 0 when not known. */
     int averagedBlocks() const;
     const SMeasuredPower& power() const;
+    /** The microphone positions the spectrum is the listening area of (1: a single measurement). */
+    int positions() const { return positionsValue; }
+    float worstPositionNow() const { return worstNowValue; }
+    float worstPositionPredicted() const { return worstPredictedValue; }
+    /** dB / 20 per line from line 0, as the spectrum; empty for one position. */
+    const std::vector<float>& positionsLowest() const { return lowestValue; }
+    const std::vector<float>& positionsHighest() const { return highestValue; }
 
     /** Copies exactly fftDataSize() floats into destination. */
     void getFFTData(float* destination) const;
@@ -69,6 +82,11 @@ private:
     int speakerValue = 0;
     int averagedBlocksValue = 0;
     SMeasuredPower powerValue;
+    int positionsValue = 1;
+    float worstNowValue = 0.0f;
+    float worstPredictedValue = 0.0f;
+    std::vector<float> lowestValue;
+    std::vector<float> highestValue;
     std::unique_ptr<float[]> fftData;
     unsigned int fftSize = 16384;
 };

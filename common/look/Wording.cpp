@@ -152,12 +152,16 @@ juce::String Wording::settingInLog (const SKnobSetting& setting)
 Wording::ScreenSentence Wording::suggestionOnScreen (const SSuggestion& s, int speaker)
 {
     const auto flatness = [] (float db) { return plusMinus() + decimal (db) + " dB"; };
+    // Worked out for a listening area, the flatnesses are the positions' mean: say so, and how
+    // the least flat position fares.
+    const juce::String over = s.positions > 1 ? " over " + juce::String (s.positions) + " positions" : juce::String();
     if (! s.setting.IsCut())
-        return { {}, "No cut needed", " (flatness " + flatness (s.flatnessNowDb) + ")" };
+        return { {}, "No cut needed", " (flatness " + flatness (s.flatnessNowDb) + over + ")" };
     return { "Suggested for " + speakerPhrase (speaker) + ": ",
              settingOnScreen (s.setting),
              " (" + signedDb (depthDbOf (s.setting)) + ") " + emDash() + " flatness " + flatness (s.flatnessNowDb) + " "
-                 + rightArrow() + " " + flatness (s.flatnessPredictedDb) };
+                 + rightArrow() + " " + flatness (s.flatnessPredictedDb) + over
+                 + (s.positions > 1 ? ", worst position " + flatness (s.worstPositionPredictedDb) : juce::String()) };
 }
 
 juce::String Wording::suggestionInFile (const SSuggestion& s)
@@ -181,6 +185,13 @@ juce::String Wording::keptSuggestionInLog (const SSuggestion& s, int speaker)
 {
     return "The " + speakerWord (speaker) + " speaker's earlier suggestion stands: this measurement cannot tell it apart from "
            + "the best scoring " + settingInLog (s.bestScoring) + ".";
+}
+
+juce::String Wording::areaInLog (const CListeningArea& area, int speaker)
+{
+    return "Listening area for the " + speakerWord (speaker) + " speaker: " + juce::String (area.Positions()) + " positions, spread "
+           + plainDb (static_cast<float> (area.LargestSpreadDb())) + " at " + juce::String (juce::roundToInt (area.LargestSpreadHz()))
+           + " Hz";
 }
 
 juce::String Wording::suggestionGaveWayInLog (const SSuggestion& s, int speaker)

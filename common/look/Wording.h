@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ListeningArea.h"
 #include "SettingCheck.h"
 #include "SettingSuggester.h"
 
@@ -68,6 +69,9 @@ public:
     /** Follows suggestionInLog when the speaker's earlier suggestion stood. */
     static juce::String keptSuggestionInLog (const SSuggestion& suggestion, int speaker);
     static juce::String suggestionGaveWayInLog (const SSuggestion& suggestion, int speaker);
+    /** Precedes suggestionInLog when the measurement was the next position of a listening area:
+        "Listening area for the left speaker: 5 positions, spread 3.2 dB at 56 Hz". */
+    static juce::String areaInLog (const CListeningArea& area, int speaker);
 
     /** The tooltip of the measurement step's "Check my setting" button. */
     static juce::String checkSettingTooltip();

@@ -112,10 +112,13 @@ protected:
     }
 
     // Runs one measurement to its end, checking the engine's state while it runs.
-    void measure(QuarvelAudioEngine::Speaker speaker, const char* startMessage)
+    void measure(QuarvelAudioEngine::Speaker speaker, const char* startMessage, bool nextPosition = false)
     {
         restart();
-        engine->startTests(speaker);
+        if (nextPosition)
+            engine->startNextPosition(speaker);
+        else
+            engine->startTests(speaker);
         EXPECT_TRUE(engine->isTesting());
         EXPECT_EQ(engine->getTestResults(), nullptr);
 
@@ -341,6 +344,59 @@ TEST_F(EngineAudioTest, ASpeakerKeepsItsSuggestionUntilItIsForgotten)
     measure(QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...");
     ASSERT_TRUE(engine->hasValidTestResults()) << joined(logger.lines());
     EXPECT_EQ(stands(), 1) << "a forgotten suggestion cannot stand";
+}
+
+// The next position of a speaker joins its listening area: the record shows the area's curve
+// with the positions' band, and says so in the log. A plain measurement starts a new area.
+TEST_F(EngineAudioTest, NextPositionsMakeAListeningArea)
+{
+    const juce::Array<float>& freqs = engine->getMeasuredFreqs();
+    auto line80 = [&] {
+        int i = 0;
+        while (i + 1 < freqs.size() && freqs[i] < 80.0f)
+            ++i;
+        return i;
+    };
+    auto areaLines = [&] {
+        int count = 0;
+        for (const auto& line : logger.lines())
+            count += line.startsWith("Listening area for the left speaker: 2 positions, spread ") ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(rig("bell", "left 6 80 0.25"));
+    measure(QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...");
+    ASSERT_TRUE(engine->hasValidTestResults()) << joined(logger.lines());
+    EXPECT_EQ(engine->getPositions(QuarvelAudioEngine::Left), 1);
+    EXPECT_EQ(engine->getTestResults()->positions(), 1);
+    EXPECT_TRUE(engine->getTestResults()->positionsLowest().empty());
+    const float first80 = engine->getTestResults()->getFFTValue((unsigned) line80());
+
+    // The microphone moved to where the peak is 6 dB higher.
+    ASSERT_TRUE(rig("bell", "left 12 80 0.25"));
+    measure(QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...", true);
+    ASSERT_TRUE(engine->hasValidTestResults()) << joined(logger.lines());
+    const SpeakerSetting& area = *engine->getTestResults();
+    EXPECT_EQ(engine->getPositions(QuarvelAudioEngine::Left), 2);
+    EXPECT_EQ(area.positions(), 2);
+    EXPECT_EQ(areaLines(), 1) << joined(logger.lines());
+    ASSERT_GT(area.positionsLowest().size(), (size_t) line80());
+    ASSERT_EQ(area.positionsLowest().size(), area.positionsHighest().size());
+    const size_t at80 = (size_t) line80();
+    const float spreadDb = 20.0f * (area.positionsHighest()[at80] - area.positionsLowest()[at80]);
+    EXPECT_GT(spreadDb, 2.0f) << "the two positions' peaks differ by 6 dB";
+    // The area lies between its positions, above the first, lower one.
+    EXPECT_GT(area.getFFTValue((unsigned) at80), first80);
+    EXPECT_GT(area.getFFTValue((unsigned) at80), area.positionsLowest()[at80]);
+    EXPECT_LT(area.getFFTValue((unsigned) at80), area.positionsHighest()[at80]);
+    EXPECT_GT(area.frequency(), 0) << "both positions' peak calls for a cut";
+
+    // A plain measurement is a new area of one position.
+    measure(QuarvelAudioEngine::Left, "MEASURING LEFT SPEAKER...");
+    ASSERT_TRUE(engine->hasValidTestResults()) << joined(logger.lines());
+    EXPECT_EQ(engine->getPositions(QuarvelAudioEngine::Left), 1);
+    EXPECT_EQ(engine->getTestResults()->positions(), 1);
+    engine->clearPositions(QuarvelAudioEngine::Left);
+    EXPECT_EQ(engine->getPositions(QuarvelAudioEngine::Left), 0);
 }
 
 // A dead microphone gives no usable signal: the run fails, the last good result stays.

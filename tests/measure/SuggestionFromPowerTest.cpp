@@ -8,6 +8,7 @@
 #include "MeasurementGrid.h"
 #include "SettingSuggester.h"
 #include "SuggestionMemory.h"
+#include "ListeningArea.h"
 #include "PowerCurve.h"
 #include "TamselEqKnobMaps.h"
 
@@ -445,4 +446,42 @@ TEST(SuggestionFromPowerTest, TheListeningAreaIsJudgedByAllItsPositions)
     EXPECT_EQ(listed.flatnessPredictedDb, single.flatnessPredictedDb);
     EXPECT_EQ(listed.positions, 1);
     EXPECT_EQ(listed.worstPositionPredictedDb, single.flatnessPredictedDb);
+}
+
+// The area's curve is the chain applied to the positions' mean power; beside it, line by line,
+// the lowest and highest position, and where they lie furthest apart.
+TEST(SuggestionFromPowerTest, TheListeningAreaShowsItsPositionsSpread)
+{
+    std::vector<SMeasuredPower> positions;
+    for (double peakDb : {6.0, 10.0, 8.0})
+        positions.push_back(Exact(Room{"", 80.0, peakDb, 0.25}.Power()));
+    const CListeningArea area(positions);
+    const CListeningArea lowest({positions[0]});
+    const CListeningArea highest({positions[1]});
+    const CSettingSuggester suggester(positions);
+    ASSERT_EQ(area.Positions(), 3);
+    ASSERT_EQ(area.Curve().size(), lowest.Curve().size());
+
+    const size_t at80 = static_cast<size_t>(std::lround(80.0 / kLineHz));
+    EXPECT_DOUBLE_EQ(area.Lowest()[at80], lowest.Curve()[at80]);
+    EXPECT_DOUBLE_EQ(area.Highest()[at80], highest.Curve()[at80]);
+    EXPECT_GT(area.Curve()[at80], area.Lowest()[at80]);
+    EXPECT_LT(area.Curve()[at80], area.Highest()[at80]);
+    // The same curve the suggestion is worked out from.
+    const float hz = static_cast<float>(at80 * kLineHz);
+    float measured = 0.0f;
+    suggester.Curves(SKnobSetting{}, &hz, 1, &measured, nullptr, nullptr);
+    EXPECT_NEAR(area.Curve()[at80], static_cast<double>(measured), 1e-6);
+
+    // The peaks' heights differ most at the peak.
+    EXPECT_NEAR(area.LargestSpreadHz(), 80.0, 80.0 * 0.1);
+    EXPECT_NEAR(area.LargestSpreadDb(), 20.0 * (highest.Curve()[at80] - lowest.Curve()[at80]), 0.5);
+    EXPECT_GT(area.LargestSpreadDb(), 2.0);
+
+    // One position has no spread; a missing one counts as silence, not as a crash.
+    const CListeningArea one({positions[0]});
+    EXPECT_EQ(one.LargestSpreadDb(), 0.0);
+    EXPECT_EQ(one.Lowest(), one.Highest());
+    EXPECT_EQ(CListeningArea({}).Positions(), 1);
+    EXPECT_EQ(CListeningArea({positions[0], SMeasuredPower{}}).Positions(), 2);
 }
