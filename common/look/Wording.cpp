@@ -33,6 +33,7 @@ juce::String Wording::middleDot()   { return utf8 ("\xc2\xb7"); }
 juce::String Wording::minusSign()   { return utf8 ("\xe2\x88\x92"); }
 juce::String Wording::plusMinus()   { return utf8 ("\xc2\xb1"); }
 juce::String Wording::emDash()      { return utf8 ("\xe2\x80\x94"); }
+juce::String Wording::enDash()      { return utf8 ("\xe2\x80\x93"); }
 juce::String Wording::rightArrow()  { return utf8 ("\xe2\x86\x92"); }
 juce::String Wording::ellipsis()    { return utf8 ("\xe2\x80\xa6"); }
 
@@ -129,6 +130,18 @@ juce::String Wording::signedDb (float db)
 {
     const juce::String magnitude = decimal (std::abs (db)) + " dB";
     return decimal (db).startsWithChar ('-') ? minusSign() + magnitude : magnitude;
+}
+
+juce::String Wording::areaReadout (float areaDb, float lowestDb, float highestDb, int hz)
+{
+    return "Area " + signedDb (areaDb) + " at " + juce::String (hz) + " Hz " + middleDot() + " positions "
+           + signedDb (lowestDb).upToFirstOccurrenceOf (" dB", false, false) + " to " + signedDb (highestDb);
+}
+
+juce::String Wording::listeningPositionLine (int position, int maxPositions)
+{
+    return "Position " + juce::String (position) + " of up to " + juce::String (maxPositions) + " " + middleDot()
+           + " move the microphone 20" + enDash() + "40 cm (ear height) between positions";
 }
 
 juce::String Wording::settingOnScreen (const SKnobSetting& setting)

@@ -20,6 +20,7 @@ public:
     static juce::String minusSign();    // "−", the typographic minus
     static juce::String plusMinus();    // "±"
     static juce::String emDash();       // "—"
+    static juce::String enDash();       // "–", in a range
     static juce::String rightArrow();   // "→"
     static juce::String ellipsis();     // "…"
 
@@ -72,6 +73,15 @@ public:
     /** Precedes suggestionInLog when the measurement was the next position of a listening area:
         "Listening area for the left speaker: 5 positions, spread 3.2 dB at 56 Hz". */
     static juce::String areaInLog (const CListeningArea& area, int speaker);
+
+    /** The graph's read-out while a listening area's band is shown: the area's level and the
+        positions' spread at the cursor's frequency, "Area −1.5 dB at 86 Hz · positions −4.0 to
+        2.5 dB". */
+    static juce::String areaReadout (float areaDb, float lowestDb, float highestDb, int hz);
+
+    /** The line beside the listening area's picture: "Position 3 of up to 9 · move the
+        microphone 20–40 cm (ear height) between positions". */
+    static juce::String listeningPositionLine (int position, int maxPositions);
 
     /** The tooltip of the measurement step's "Check my setting" button. */
     static juce::String checkSettingTooltip();

@@ -1,6 +1,8 @@
 #include "widgets/GraphView.h"
 #include "audio/SpeakerSetting.h"
+#include "look/Wording.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +16,14 @@ const juce::Colour heldCurveColour (0xFFD4145A);
 // The legend of the EQ calculator's picture shows these two beside the blue cut.
 const juce::Colour measuredCurveColour (0xFF555555);
 const juce::Colour predictedCurveColour (0xFF1A9A48);
+// The positions' band: the current curve's blue, light enough for the grid to show through,
+// with a fainter rim so that its edges read as the lowest and the highest position.
+const juce::Colour positionBandColour = currentCurveColour.withAlpha (0.12f);
+const juce::Colour positionBandRimColour = currentCurveColour.withAlpha (0.3f);
+
+// The read-out label: wide enough for the cursor's level, or for the area's spread.
+const int coordsLabelWidth = 110;
+const int coordsLabelWidthWithBand = 300;
 } // namespace
 
 //==============================================================================
@@ -80,6 +90,8 @@ void GraphView::refresh (bool newHasData, SpeakerSetting* setting, const juce::A
     currentCurve.clearQuick();
     measuredCurve.clearQuick();
     predictedCurve.clearQuick();
+    bandLowest.clearQuick();
+    bandHighest.clearQuick();
 
     if (hasData)
     {
@@ -100,6 +112,7 @@ void GraphView::refresh (bool newHasData, SpeakerSetting* setting, const juce::A
         setMouseCursor (juce::MouseCursor::NormalCursor);
     }
 
+    placeCoordsLabel();
     repaint();
 }
 
@@ -110,8 +123,11 @@ void GraphView::showCurves (const juce::Array<float>& newFrequencies, const juce
     measuredCurve = measured;
     currentCurve = cut;
     predictedCurve = predicted;
+    bandLowest.clear();
+    bandHighest.clear();
     hasData = ! (measured.isEmpty() && cut.isEmpty() && predicted.isEmpty());
     setMouseCursor (hasData ? juce::MouseCursor::CrosshairCursor : juce::MouseCursor::NormalCursor);
+    placeCoordsLabel();
     repaint();
 }
 
@@ -119,7 +135,29 @@ void GraphView::holdCurve()
 {
     heldCurve = currentCurve;
     currentCurve.clear();
+    bandLowest.clear();
+    bandHighest.clear();
+    placeCoordsLabel();
     repaint();
+}
+
+void GraphView::setPositionBand (const juce::Array<float>& lowest, const juce::Array<float>& highest)
+{
+    bandLowest = lowest;
+    bandHighest = highest;
+    placeCoordsLabel();
+    repaint();
+}
+
+bool GraphView::shouldDrawPositionBand() const
+{
+    const int n = currentCurve.size();
+    return shouldDrawCurve (CurrentCurve) && bandLowest.size() == n && bandHighest.size() == n;
+}
+
+juce::Colour GraphView::getPositionBandColour() const
+{
+    return positionBandColour;
 }
 
 void GraphView::setHeldCurve (const juce::Array<float>& values, const juce::Array<float>& newFrequencies)
@@ -203,20 +241,48 @@ juce::String GraphView::getDbHzReadoutText (int x, int y)
     else if (c > 0 && y - c >= 2)
         level = -dbRange * (float) (y - c) / (float) c;
 
-    return juce::String::formatted ("%.2fdB at %dhz", (double) level, getFreqAtPixelPos (x));
+    const int hz = getFreqAtPixelPos (x);
+    const int index = shouldDrawPositionBand() ? indexAtPixelPos (x) : -1;
+
+    if (index >= 0)
+    {
+        const float area = currentCurve.getUnchecked (index) * dbRange;
+        const float lowest = bandLowest.getUnchecked (index) * dbRange;
+        const float highest = bandHighest.getUnchecked (index) * dbRange;
+
+        if (std::isfinite (area) && std::isfinite (lowest) && std::isfinite (highest))
+            return Wording::areaReadout (area, lowest, highest, hz);
+    }
+
+    return juce::String::formatted ("%.2fdB at %dhz", (double) level, hz);
+}
+
+int GraphView::indexAtPixelPos (int x)
+{
+    const int lastDrawnFreq = drawnFreqs.isEmpty() ? (int) maxFreq : drawnFreqs.getLast();
+    const int hz = getFreqAtPixelPos (x);
+    const int n = juce::jmin (frequencies.size(), currentCurve.size());
+
+    if (x < 0 || x > getWidth() || hz > lastDrawnFreq || n == 0)
+        return -1;
+
+    const float* begin = frequencies.begin();
+    const int above = (int) (std::lower_bound (begin, begin + n, (float) hz) - begin);
+
+    if (above == 0)
+        return 0;
+    if (above == n)
+        return n - 1;
+
+    const float f = (float) hz;
+    return f - begin[above - 1] <= begin[above] - f ? above - 1 : above;
 }
 
 //==============================================================================
-juce::Path GraphView::createCurvePath (CurveId id)
+std::vector<GraphView::DrawnPoint> GraphView::drawnPoints (int n)
 {
-    const juce::Array<float>& values = getCurveData (id);
-    const int n = values.size();
-    const float halfH = (float) getHeight() / 2.0f;
     const int lastDrawnFreq = drawnFreqs.isEmpty() ? (int) maxFreq : drawnFreqs.getLast();
-    const float leftEdge = getFreqAsPixelPos ((long) (int) minFreq);
-
-    juce::Path path;
-    bool subPathOpen = false;
+    std::vector<DrawnPoint> points;
     int lastFreq = 0;
     int index = -1;
 
@@ -243,19 +309,38 @@ juce::Path GraphView::createCurvePath (CurveId id)
             break;
 
         lastFreq = freq;
+        points.push_back ({ index, getFreqAsPixelPos (freq), std::isfinite (f) });
+    }
 
-        const float x = getFreqAsPixelPos (freq);
-        const float v = values.getUnchecked (index);
-        const float y = halfH - (v * dbRange / dbRange) * halfH;
+    return points;
+}
+
+float GraphView::levelToY (float value) const
+{
+    const float halfH = (float) getHeight() / 2.0f;
+    return halfH - (value * dbRange / dbRange) * halfH;
+}
+
+juce::Path GraphView::createCurvePath (CurveId id)
+{
+    const juce::Array<float>& values = getCurveData (id);
+    const float leftEdge = getFreqAsPixelPos ((long) (int) minFreq);
+
+    juce::Path path;
+    bool subPathOpen = false;
+
+    for (const auto& p : drawnPoints (values.size()))
+    {
+        const float y = levelToY (values.getUnchecked (p.index));
 
         // A value that is not a number draws nothing and breaks the line.
-        if (! std::isfinite (y) || ! std::isfinite (f))
+        if (! std::isfinite (y) || ! p.frequencyKnown)
         {
             subPathOpen = false;
             continue;
         }
 
-        if (x < 0.0f)
+        if (p.x < 0.0f)
         {
             // Below the axis: collapse onto the left edge, so the line starts at the level of
             // the last point below the lowest frequency.
@@ -264,20 +349,85 @@ juce::Path GraphView::createCurvePath (CurveId id)
         }
         else if (! subPathOpen)
         {
-            path.startNewSubPath (x, y);
+            path.startNewSubPath (p.x, y);
             subPathOpen = true;
         }
         else
         {
-            path.lineTo (x, y);
+            path.lineTo (p.x, y);
         }
     }
 
     return path;
 }
 
+juce::Path GraphView::createPositionBandPath()
+{
+    juce::Path path;
+
+    if (! shouldDrawPositionBand())
+        return path;
+
+    const float leftEdge = juce::jmax (0.0f, getFreqAsPixelPos ((long) (int) minFreq));
+
+    // One run of points without a gap becomes one closed piece: out along the highest values,
+    // back along the lowest.
+    struct Edge { float x, top, bottom; };
+    std::vector<Edge> run;
+
+    auto closeRun = [&path, &run]
+    {
+        if (! run.empty())
+        {
+            path.startNewSubPath (run.front().x, run.front().top);
+            for (size_t i = 1; i < run.size(); ++i)
+                path.lineTo (run[i].x, run[i].top);
+            for (auto e = run.rbegin(); e != run.rend(); ++e)
+                path.lineTo (e->x, e->bottom);
+            path.closeSubPath();
+        }
+        run.clear();
+    };
+
+    for (const auto& p : drawnPoints (currentCurve.size()))
+    {
+        const float top = levelToY (bandHighest.getUnchecked (p.index));
+        const float bottom = levelToY (bandLowest.getUnchecked (p.index));
+
+        if (! std::isfinite (top) || ! std::isfinite (bottom) || ! p.frequencyKnown)
+        {
+            closeRun();
+            continue;
+        }
+
+        if (p.x < 0.0f)
+        {
+            // As the curve: only the last point below the axis counts, on the left edge.
+            run.clear();
+            run.push_back ({ leftEdge, top, bottom });
+        }
+        else
+        {
+            run.push_back ({ p.x, top, bottom });
+        }
+    }
+
+    closeRun();
+    return path;
+}
+
 void GraphView::paint (juce::Graphics& g)
 {
+    // The band lies behind every curve.
+    if (shouldDrawPositionBand())
+    {
+        const juce::Path band = createPositionBandPath().createPathWithRoundedCorners (5.0f);
+        g.setColour (getPositionBandColour());
+        g.fillPath (band);
+        g.setColour (positionBandRimColour);
+        g.strokePath (band, juce::PathStrokeType (1.0f));
+    }
+
     // Held first, so the current curve lies on top; a prediction lies on top of its cut.
     for (const CurveId id : { HeldCurve, MeasuredCurve, CurrentCurve, PredictedCurve })
     {
@@ -293,7 +443,13 @@ void GraphView::paint (juce::Graphics& g)
 
 void GraphView::resized()
 {
-    coordsLabel->setBounds (getWidth() - 110, 2, 110, 12);
+    placeCoordsLabel();
+}
+
+void GraphView::placeCoordsLabel()
+{
+    const int width = shouldDrawPositionBand() ? coordsLabelWidthWithBand : coordsLabelWidth;
+    coordsLabel->setBounds (getWidth() - width, 2, width, 12);
 }
 
 //==============================================================================

@@ -21,6 +21,9 @@ FILE_BUTTONS = [("%s%s_png" % (name, state), w, 24, RGBA)
 # The measurement step's "Check my setting" button, in three states.
 CHECK_BUTTON = [("checkSettingButton%s_png" % state, 140, 24, RGBA) for state in ("", "Over", "Down")]
 
+# The listening area's top view beside the positions line on the measurement step.
+AREA_W, AREA_H = 84, 72
+
 # Instruction lines of the room setup screen: letter -> (width, height).
 ROOM_LINES = {"a": (422, 93), "b": (380, 35), "c": (448, 35), "d": (380, 16),
               "e": (394, 18), "f": (426, 35), "g": (441, 35)}
@@ -67,10 +70,11 @@ def _catalogue():
     cat["EQCalculatorPopup"] = [("eqcalculatorPopup_png", 806, 569, RGBA),
                                 ("suggested_png", 118, 26, RGBA), ("suggestedOver_png", 118, 26, RGBA),
                                 ("suggestedDown_png", 118, 26, RGBA)]
+    cat["ListeningPositionsLine"] = [("listeningArea_png", AREA_W, AREA_H, RGBA)]
     cat["SpinnerButton"] = [("spinnerUp_png", 17, 10, RGB), ("spinnerDown_png", 17, 10, RGB),
                             ("spinnerLeft_png", 15, 24, RGBA), ("spinnerRight_png", 15, 24, RGBA)]
     return [(c, m, w, h, a) for c, items in cat.items() for (m, w, h, a) in items]
 
 
 CATALOGUE = _catalogue()
-assert len(CATALOGUE) == 164
+assert len(CATALOGUE) == 165

@@ -34,6 +34,7 @@ BACKGROUNDS = {
     ("SpeakerMeasureProgress", "measuringdiagram_png"): screens.measuring_diagram,
     ("RoomLayoutWidget", "roomwidget_png"): room.room_widget,
     ("QuarvelSpeakerSettingWidget", "faceplate_png"): controls.faceplate,
+    ("ListeningPositionsLine", "listeningArea_png"): room.listening_area,
 }
 
 STATE = {"": "normal", "over": "over", "Over": "over", "down": "down", "Down": "down"}

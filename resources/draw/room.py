@@ -1,11 +1,12 @@
 """Room set-up: the top view of the room with its lettered hot spots, the hot-spot pictures and
-the seven lines of advice that light up with them."""
+the seven lines of advice that light up with them; and the small top view of the listening area
+beside the measurement step's positions line."""
 import math
 
 import cairo
 
 import art
-from catalogue import ROOM_LINES, HOTSPOTS
+from catalogue import ROOM_LINES, HOTSPOTS, AREA_W, AREA_H
 from common import (GOLD, GOLD_DARK, GOLD_LIGHT, GOLD_PALE, GOLD_TINT, TEXT, TEXT_SOFT, TEXT_FAINT,
                     RULE, WHITE, LINE_ART, rgb, new_surface, set_colour, font, text, fit_size,
                     layout, paragraph, rounded_rect, fill, stroke)
@@ -260,4 +261,64 @@ def room_setup_background():
     paragraph(ctx, x + 18, yy + 6, w - 36,
               "Distances are guides. Symmetry between left and right matters most.",
               12.5, TEXT_SOFT, leading=18)
+    return s
+
+
+# The listening area's top view. ListeningPositionsLine fills the position marks over the picture,
+# so its marks' centres and radius are these (kept equal by hand): mark 1 on the listening spot,
+# marks 2 to 9 round it, clockwise from the one nearest the speakers.
+AREA_SPOT = (42.0, 44.0)
+AREA_RING = 13.0
+AREA_MARK_R = 2.8
+AREA_SPEAKERS = ((12.0, 10.0), (72.0, 10.0))
+
+
+def area_marks():
+    marks = [AREA_SPOT]
+    for k in range(8):
+        a = math.radians(-90 + 45 * k)
+        marks.append((AREA_SPOT[0] + AREA_RING * math.cos(a), AREA_SPOT[1] + AREA_RING * math.sin(a)))
+    return marks
+
+
+def listening_area():
+    s, ctx = new_surface(AREA_W, AREA_H)
+    hx, hy = AREA_SPOT
+    # the listening triangle, as in the room picture
+    ctx.move_to(*AREA_SPEAKERS[0])
+    ctx.line_to(*AREA_SPEAKERS[1])
+    ctx.line_to(hx, hy)
+    ctx.close_path()
+    fill(ctx, rgb(0xF4EDE0, 0.75), preserve=True)
+    stroke(ctx, GOLD, 1.0, dash=[3, 2.5])
+    # the chair behind the spot
+    rounded_rect(ctx, hx - 12, hy + 7, 24, 20, 5)
+    fill(ctx, rgb(0xE4E0D8), preserve=True)
+    stroke(ctx, rgb(0xA9A59D), 1.0)
+    rounded_rect(ctx, hx - 12, hy + 22, 24, 5, 2.5)
+    fill(ctx, rgb(0xC9C5BD))
+    # the zone the microphone moves in: 20 to 40 cm round the head
+    ctx.arc(hx, hy, AREA_RING + 5.5, 0, 2 * math.pi)
+    ctx.new_sub_path()
+    ctx.arc_negative(hx, hy, AREA_RING - 5.5, 2 * math.pi, 0)
+    fill(ctx, rgb(0xB8955B, 0.16))
+    # the listener from above: shoulders, and the head with its nose towards the speakers
+    ctx.save()
+    ctx.translate(hx, hy + 3.5)
+    ctx.scale(12.5, 5.0)
+    ctx.arc(0, 0, 1, 0, 2 * math.pi)
+    ctx.restore()
+    fill(ctx, rgb(0xCFCAC0))
+    ctx.arc(hx, hy, 6.5, 0, 2 * math.pi)
+    ctx.arc(hx, hy - 6.5, 1.8, 0, 2 * math.pi)
+    fill(ctx, rgb(0xA9A59D))
+    # speakers, toed in towards the spot
+    for sx, sy in AREA_SPEAKERS:
+        ang = -math.degrees(math.atan2(hx - sx, hy - sy))
+        art.speaker_top(ctx, sx, sy, 17, 11, ang)
+    # the position marks, open: the widget fills the measured ones
+    for mx, my in area_marks():
+        ctx.arc(mx, my, AREA_MARK_R, 0, 2 * math.pi)
+        fill(ctx, WHITE, preserve=True)
+        stroke(ctx, GOLD, 1.1)
     return s

@@ -182,6 +182,7 @@ const ExpectedImage expectedImages[] = {
     { "EQCalculatorPopup", "suggested_png", 118, 26, true },
     { "EQCalculatorPopup", "suggestedOver_png", 118, 26, true },
     { "EQCalculatorPopup", "suggestedDown_png", 118, 26, true },
+    { "ListeningPositionsLine", "listeningArea_png", 84, 72, true },
     { "SpinnerButton", "spinnerUp_png", 17, 10, false },
     { "SpinnerButton", "spinnerDown_png", 17, 10, false },
     { "SpinnerButton", "spinnerLeft_png", 15, 24, true },

@@ -1,10 +1,14 @@
-// The response graph: axis maths, read-out text, curve handling, drawing and the hover bubble.
+// The response graph: axis maths, read-out text, curve handling, drawing and the hover bubble,
+// and a listening area's band of positions behind the current curve.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "widgets/GraphView.h"
+#include "CheckSettingSupport.h"
 #include "MessageLoop.h"
+#include "audio/QuarvelAudioEngine.h"
+#include "screens/StepSix.h"
 #include "audio/SpeakerSetting.h"
 #include "MeasurementGrid.h"
 
@@ -27,6 +31,19 @@ void fill (SpeakerSetting& s, const std::function<float (int)>& value)
     s.setFFTData (v.data());
 }
 
+juce::Array<float> curve (int n, const std::function<float (int)>& value)
+{
+    juce::Array<float> v;
+    for (int i = 0; i < n; ++i)
+        v.add (value (i));
+    return v;
+}
+
+juce::String u (const char* s)
+{
+    return juce::String (juce::CharPointer_UTF8 (s));
+}
+
 struct Graph : ::testing::Test
 {
     Graph()
@@ -41,6 +58,15 @@ struct Graph : ::testing::Test
         juce::Graphics g (img);
         graph.paint (g); // the curves only, without the read-out label
         return img;
+    }
+
+    /** A flat current curve at 0 dB with a band from `low` to `high` (in curve units) round it. */
+    void showBand (float low, float high)
+    {
+        fill (setting, [] (int) { return 0.0f; });
+        graph.refresh (true, &setting, &freqs);
+        const int n = (int) setting.fftDataSize();
+        graph.setPositionBand (curve (n, [=] (int) { return low; }), curve (n, [=] (int) { return high; }));
     }
 
     static bool isBlue (juce::Colour c) { return c.getBlue() > 200 && c.getRed() < 60 && c.getGreen() < 60 && c.getAlpha() > 200; }
@@ -237,4 +263,183 @@ TEST_F (Graph, ReadoutLabelAndHoverBubble)
     EXPECT_EQ (graph.getHoverBubble(), nullptr);
     EXPECT_EQ (parent.getNumChildComponents(), 1);
     parent.removeChildComponent (&graph);
+}
+
+TEST_F (Graph, PositionBandSpansLowestToHighestBehindTheCurve)
+{
+    // -5 dB to +5 dB round a 0 dB curve: rows 66.75 to 111.25, from 20 Hz to the last drawn frequency.
+    showBand (-0.25f, 0.25f);
+    ASSERT_TRUE (graph.shouldDrawPositionBand());
+
+    const auto bounds = graph.createPositionBandPath().getBounds();
+    EXPECT_NEAR (bounds.getY(), 66.75f, 0.01f);
+    EXPECT_NEAR (bounds.getBottom(), 111.25f, 0.01f);
+    EXPECT_NEAR (bounds.getX(), 0.0f, 0.5f);
+    EXPECT_NEAR (bounds.getRight(), 862.0f, 3.0f);
+
+    // Light blue inside, nothing outside, and the curve itself on top.
+    const auto img = render();
+    const auto band = img.getPixelAt (431, 75);
+    EXPECT_EQ (band.getARGB(), graph.getPositionBandColour().getARGB()) << band.toString();
+    EXPECT_GT (band.getBlue(), 200);
+    EXPECT_LT (band.getAlpha(), 60);
+    EXPECT_EQ (img.getPixelAt (431, 60).getAlpha(), 0);
+    EXPECT_EQ (img.getPixelAt (431, 118).getAlpha(), 0);
+    EXPECT_TRUE (isBlue (img.getPixelAt (431, 89)));
+}
+
+TEST_F (Graph, PositionBandFollowsTheValuesAtEachFrequency)
+{
+    // The highest position is +10 dB below 100 Hz and +2 dB above; a gap of NaN from 60 to 70 Hz.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    fill (setting, [] (int) { return 0.0f; });
+    graph.refresh (true, &setting, &freqs);
+    const int n = (int) setting.fftDataSize();
+    graph.setPositionBand (curve (n, [&] (int i) { return freqs[i] > 60.0f && freqs[i] < 70.0f ? nan : -0.1f; }),
+                           curve (n, [&] (int i) { return freqs[i] < 100.0f ? 0.5f : 0.1f; }));
+
+    const auto path = graph.createPositionBandPath();
+    for (juce::Path::Iterator it (path); it.next();)
+        ASSERT_TRUE (std::isfinite (it.x1) && std::isfinite (it.y1));
+
+    const float at50 = graph.getFreqAsPixelPos (50);
+    const float at65 = graph.getFreqAsPixelPos (65);
+    const float at200 = graph.getFreqAsPixelPos (200);
+    EXPECT_TRUE (path.contains (at50, 50.0f));    // +5.6 dB: under +10 dB
+    EXPECT_FALSE (path.contains (at200, 50.0f));  // but over +2 dB
+    EXPECT_TRUE (path.contains (at200, 85.0f));
+    EXPECT_FALSE (path.contains (at200, 100.0f)); // under the lowest, -2 dB
+    EXPECT_FALSE (path.contains (at65, 89.0f));   // the gap
+}
+
+TEST_F (Graph, PositionBandIsDrawnOnlyWithTheMeasurementItWasSetFor)
+{
+    const int n = (int) setting.fftDataSize();
+    const auto low = curve (n, [] (int) { return -0.2f; });
+    const auto high = curve (n, [] (int) { return 0.2f; });
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "an empty pair", [&] { graph.setPositionBand ({}, {}); } },
+        { "a new measurement", [&] { graph.refresh (true, &setting, &freqs); } },
+        { "no measurement", [&] { graph.refresh (false, nullptr, nullptr); } },
+        { "the curve held", [&] { graph.holdCurve(); } },
+        { "the calculator's curves", [&] { graph.showCurves (freqs, high, high, high); } },
+        { "a lowest curve one value short", [&] { graph.setPositionBand (curve (n - 1, [] (int) { return -0.2f; }), high); } },
+        { "a highest curve one value long", [&] { graph.setPositionBand (low, curve (n + 1, [] (int) { return 0.2f; })); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        showBand (-0.2f, 0.2f);
+        ASSERT_TRUE (graph.shouldDrawPositionBand());
+
+        c.change();
+        EXPECT_FALSE (graph.shouldDrawPositionBand());
+        EXPECT_TRUE (graph.createPositionBandPath().isEmpty());
+        EXPECT_EQ (render().getPixelAt (431, 75).getAlpha(), 0);
+    }
+
+    // A band set before any measurement is never drawn, nor kept for the next one.
+    GraphView fresh;
+    fresh.setPositionBand (low, high);
+    EXPECT_FALSE (fresh.shouldDrawPositionBand());
+    fresh.refresh (true, &setting, &freqs);
+    EXPECT_FALSE (fresh.shouldDrawPositionBand());
+    EXPECT_TRUE (fresh.getPositionBandLowest().isEmpty() && fresh.getPositionBandHighest().isEmpty());
+}
+
+TEST_F (Graph, ReadoutNamesTheAreaAndItsSpreadWhileTheBandIsShown)
+{
+    // Values that tell the lines apart: the area is index / 10 dB, the positions 5 dB under and
+    // 2 dB over it. The cursor at x 431 (100 Hz) reads the nearest line, 37 (99.6 Hz).
+    const float curveUnitsPerDb = 1.0f / 20.0f;
+    fill (setting, [&] (int i) { return (float) i * 0.1f * curveUnitsPerDb; });
+    graph.refresh (true, &setting, &freqs);
+    const int n = (int) setting.fftDataSize();
+    EXPECT_EQ (graph.getDbHzReadoutText (431, 87), "0.45dB at 100hz"); // no band: the cursor's level
+
+    graph.setPositionBand (curve (n, [&] (int i) { return ((float) i * 0.1f - 5.0f) * curveUnitsPerDb; }),
+                           curve (n, [&] (int i) { return ((float) i * 0.1f + 2.0f) * curveUnitsPerDb; }));
+    const auto expected = u ("Area 3.7 dB at 100 Hz \xc2\xb7 positions \xe2\x88\x92" "1.3 to 5.7 dB");
+    EXPECT_EQ (graph.getDbHzReadoutText (431, 87), expected);
+    EXPECT_EQ (graph.getDbHzReadoutText (431, 10), expected); // whatever the cursor's height
+    // 20 Hz lies nearer line 7 (18.8 Hz) than line 8 (21.5 Hz).
+    EXPECT_EQ (graph.getDbHzReadoutText (0, 0), u ("Area 0.7 dB at 20 Hz \xc2\xb7 positions \xe2\x88\x92" "4.3 to 2.7 dB"));
+
+    // The label grows to the left to hold the longer text, and says it under the mouse.
+    auto* label = graph.getCoordsLabel();
+    EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (562, 2, 300, 12));
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent move (source, { 431.0f, 87.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &graph, &graph, now, { 431.0f, 87.0f }, now, 0, false);
+    label->mouseMove (move);
+    EXPECT_EQ (label->getText(), expected);
+
+    // Past the drawn axis, or where a position has no value, the cursor's level again.
+    graph.init (20.0f, 500.0f, { 20, 50, 100 });
+    EXPECT_EQ (graph.getDbHzReadoutText (700, 178), "-20.00dB at 273hz");
+    graph.init (20.0f, 500.0f, { 20, 50, 100, 200, 500 });
+    auto highest = graph.getPositionBandHighest();
+    highest.set (37, std::numeric_limits<float>::quiet_NaN());
+    graph.setPositionBand (graph.getPositionBandLowest(), highest);
+    EXPECT_EQ (graph.getDbHzReadoutText (431, 87), "0.45dB at 100hz");
+
+    graph.setPositionBand ({}, {});
+    EXPECT_EQ (graph.getDbHzReadoutText (431, 87), "0.45dB at 100hz");
+    EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (752, 2, 110, 12));
+}
+
+TEST (GraphOnTheMeasurementStep, PositionBandShowsOnTheScreensGridUnderTheCurve)
+{
+    // A room with a peak the positions disagree on: the band is wide at 80 Hz and narrow elsewhere.
+    StepSix screen;
+    GraphView& graph = *screen.getGraphView();
+    const auto& freqs = QuarvelAudioEngine::getInstance()->getMeasuredFreqs();
+    SpeakerSetting record;
+    const int n = (int) record.fftDataSize();
+    auto peak = [&] (int i, float db)
+    {
+        const float octaves = std::log2 (juce::jmax (1.0f, freqs[i]) / 80.0f);
+        return db * std::exp (-octaves * octaves * 8.0f) / 20.0f;
+    };
+    fill (record, [&] (int i) { return peak (i, 8.0f) - 0.05f; });
+    graph.refresh (true, &record, &freqs);
+    const auto without = screen.createGraphPicture();
+    graph.setPositionBand (curve (n, [&] (int i) { return peak (i, 2.0f) - 0.12f; }),
+                           curve (n, [&] (int i) { return peak (i, 12.0f) + 0.03f; }));
+    ASSERT_TRUE (graph.shouldDrawPositionBand());
+    const auto with = screen.createGraphPicture();
+
+    // At 80 Hz the band reaches from -0.4 dB (row 91) to +12.6 dB (row 33); the curve (+7 dB) is at row 58.
+    const int x = juce::roundToInt (graph.getFreqAsPixelPos (80));
+
+    // The read-out as the mouse there leaves it, in the picture of the screen: the pixel reads
+    // 79 Hz, whose nearest line is 78.1 Hz.
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> at ((float) x, 58.0f);
+    graph.getCoordsLabel()->mouseMove (juce::MouseEvent (source, at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &graph, &graph,
+                                                         now, at, now, 0, false));
+    EXPECT_EQ (graph.getCoordsLabel()->getText(),
+               u ("Area 6.9 dB at 79 Hz \xc2\xb7 positions \xe2\x88\x92" "0.4 to 12.5 dB"));
+    EXPECT_TRUE (quarveltest::screenshotIfAsked (screen, "area-band.png"));
+
+    for (const int y : { 40, 78 })
+    {
+        const auto before = without.getPixelAt (x, y);
+        const auto after = with.getPixelAt (x, y);
+        EXPECT_GT ((int) after.getBlue() - (int) after.getRed(), (int) before.getBlue() - (int) before.getRed() + 15)
+            << "row " << y << ": " << before.toString() << " -> " << after.toString();
+    }
+    const auto onCurve = with.getPixelAt (x, 58);
+    EXPECT_TRUE (onCurve.getBlue() > 240 && onCurve.getRed() < 40 && onCurve.getGreen() < 40)
+        << "the curve lies on the band: " << onCurve.toString();
+    EXPECT_EQ (with.getPixelAt (x, 20), without.getPixelAt (x, 20)) << "above the band";
+    EXPECT_EQ (with.getPixelAt (x, 120), without.getPixelAt (x, 120)) << "below the band";
 }
