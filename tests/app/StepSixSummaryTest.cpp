@@ -56,6 +56,21 @@ protected:
         screen.endingAnalysis (record.get(), freqs(), MeasurementOutcome::measured);
     }
 
+    /** The same with a room's bell in the curve: +gainDb at centreHz, an octave wide. */
+    void measureBell (int speaker, int hz, int q, int depth, double centreHz, double gainDb)
+    {
+        auto record = suggestingRecord (speaker, hz, q, depth);
+        std::vector<float> curve (record->fftDataSize(), 0.0f);
+        for (int i = 1; i < freqs().size() && i < (int) curve.size(); ++i)
+        {
+            const double octaves = std::log2 (freqs()[i] / centreHz);
+            curve[(size_t) i] = (float) ((gainDb * std::exp (-2.0 * octaves * octaves) - 2.0) / 20.0);
+        }
+        record->setFFTData (curve.data());
+        screen.beginningAnalysis();
+        screen.endingAnalysis (record.get(), freqs(), MeasurementOutcome::measured);
+    }
+
     void fail()
     {
         screen.beginningAnalysis();
@@ -209,8 +224,8 @@ TEST_F (StepSixSummary, SavedSummaryIsAPngOfThePageWithTheDevicesAndTheMicrophon
     EXPECT_EQ (screen.getNotice()->getText(), "Measure the left and the right speaker first: the summary shows both.");
     EXPECT_FALSE (file.exists());
 
-    measure (QuarvelAudioEngine::Left, 56, 6, 4, 5.0f);
-    measure (QuarvelAudioEngine::Right, 120, 6, 6, -5.0f);
+    measureBell (QuarvelAudioEngine::Left, 56, 6, 4, 60.0, 9.0);
+    measureBell (QuarvelAudioEngine::Right, 120, 6, 6, 120.0, 8.0);
     SAudioRoute route;
     route.inputDevice = "Interface";
     screen.setDeviceDescription (AudioRouteLine::describe (route, "UMIK 7000123.txt"));
