@@ -84,6 +84,7 @@ StepSix* QuarvelStateMachine::getStepSix()
         const SAudioRoute route = QuarvelAudioEngine::getInstance()->getAudioRoute();
         screen->getRouteLine()->setRoute(route, micCalibrationName());
         screen->setDeviceDescription(AudioRouteLine::describe(route, micCalibrationName()));
+        screen->setMicCalibrationName(micCalibrationName());
         // Its file choosers remember their folder in the same file as the devices.
         screen->setPropertiesFile(settings != nullptr ? settings->getPropertiesFile() : nullptr);
     }
@@ -339,6 +340,7 @@ void QuarvelStateMachine::applyAudioRoute(const SAudioRoute& route)
     {
         stepSix->getRouteLine()->setRoute(route, micCalibrationName());
         stepSix->setDeviceDescription(AudioRouteLine::describe(route, micCalibrationName()));
+        stepSix->setMicCalibrationName(micCalibrationName());
     }
 }
 

@@ -23,6 +23,11 @@ juce::String plainDb (float db)
     return decimal (db) + " dB";
 }
 
+juce::String capitalised (const juce::String& text)
+{
+    return text.substring (0, 1).toUpperCase() + text.substring (1);
+}
+
 float depthDbOf (const SKnobSetting& setting)
 {
     return TamselEqKnobMaps().MapFromGainKnob (setting.depthPosition);
@@ -290,4 +295,59 @@ juce::String Wording::settingCheckInLog (const SSettingCheck& check, int speaker
     return line + "looks like " + settingInLog (check.looksLike) + " (suggested " + settingInLog (check.suggested)
            + "); flatness " + plainDb (check.flatnessBeforeDb) + " -> " + plainDb (check.flatnessAfterDb) + ", predicted "
            + plainDb (check.flatnessPredictedDb);
+}
+
+Wording::ScreenSentence Wording::speakerSummaryOnScreen (const SKnobSetting& setting, int speaker)
+{
+    ScreenSentence s { capitalised (speakerWord (speaker)) + ": ",
+                       setting.IsCut() ? settingOnScreen (setting) : juce::String ("no cut"), {} };
+    s.softTail = false;
+    return s;
+}
+
+juce::String Wording::bothSpeakersOnScreen (const SKnobSetting& left, const SKnobSetting& right)
+{
+    return speakerSummaryOnScreen (left, 0).whole() + " " + middleDot() + " " + speakerSummaryOnScreen (right, 1).whole();
+}
+
+juce::String Wording::saveSummaryButtonText()   { return "Save summary" + ellipsis(); }
+juce::String Wording::saveSummaryTooltip()      { return "Save both speakers' curves and settings on one page to print or keep..."; }
+juce::String Wording::saveSummaryChooserTitle() { return "Save a summary of both speakers"; }
+
+juce::String Wording::summarySaved (const juce::String& fileName)
+{
+    return "Saved the summary of both speakers as " + quoted (fileName) + ".";
+}
+
+juce::String Wording::summaryNotReady()
+{
+    return "Measure the left and the right speaker first: the summary shows both.";
+}
+
+juce::String Wording::summaryTitle()            { return "Both speakers at a glance"; }
+
+juce::String Wording::summaryMeasuredAt (const juce::Time& when)
+{
+    return "Measured " + when.formatted ("%Y-%m-%d %H:%M");
+}
+
+juce::String Wording::speakerHeading (int speaker)
+{
+    const auto phrase = speakerPhrase (speaker);
+    return capitalised (phrase.startsWith ("the ") ? phrase.substring (4) : phrase);
+}
+
+juce::String Wording::responseCaption()
+{
+    return "Room response relative to the 40 " + utf8 ("\xe2\x80\x93") + " 280 Hz average";
+}
+
+juce::String Wording::summaryDevices (const juce::String& devices)
+{
+    return "Devices: " + devices;
+}
+
+juce::String Wording::summaryMicrophone (const juce::String& calibrationName)
+{
+    return "Microphone calibration: " + (calibrationName.isNotEmpty() ? calibrationName : juce::String ("none (taken as flat)"));
 }

@@ -99,4 +99,27 @@ public:
 
     /** The check's log line, which tests and support read. */
     static juce::String settingCheckInLog (const SSettingCheck& check, int speaker);
+
+    /** One speaker's part of the summary of both: "Left: " and "56 Hz · Q 6 · depth 4", or
+        "Right: " and "no cut". */
+    static ScreenSentence speakerSummaryOnScreen (const SKnobSetting& setting, int speaker);
+    /** Both parts on one line: "Left: 56 Hz · Q 6 · depth 4 · Right: no cut". */
+    static juce::String bothSpeakersOnScreen (const SKnobSetting& left, const SKnobSetting& right);
+
+    /** The button that saves the summary page, its tooltip, the save chooser's title, and what
+        the notice says once it is saved or when there is nothing to save yet. */
+    static juce::String saveSummaryButtonText();
+    static juce::String saveSummaryTooltip();
+    static juce::String saveSummaryChooserTitle();
+    static juce::String summarySaved (const juce::String& fileName);
+    static juce::String summaryNotReady();
+
+    /** The summary page: its title, when the measurements were made, a speaker's row heading
+        ("Left speaker"), the graph's caption, and the devices and microphone lines. */
+    static juce::String summaryTitle();
+    static juce::String summaryMeasuredAt (const juce::Time& when);
+    static juce::String speakerHeading (int speaker);
+    static juce::String responseCaption();
+    static juce::String summaryDevices (const juce::String& devices);
+    static juce::String summaryMicrophone (const juce::String& calibrationName);
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "widgets/AudioRouteLine.h"
+#include "widgets/BothSpeakersCard.h"
 #include "screens/EQCalculatorPopup.h"
 #include "widgets/GraphNotice.h"
 #include "widgets/GraphView.h"
@@ -33,9 +34,12 @@ const double dbPerCurveUnit = 20.0;
 
 const char* const replaceTitle = "Replace the file?";
 
-juce::String extensionFor (bool picture)
+// The summary's curves reach past the graph's right edge, so that the line meets it.
+const float summaryHighestHz = 600.0f;
+
+juce::String extensionFor (StepSix::SavedFile what)
 {
-    return picture ? ".png" : ".txt";
+    return what == StepSix::SavedFile::measurement ? ".txt" : ".png";
 }
 
 // The route line parts its devices with a middle dot; the file's comments are plain ASCII.
@@ -130,6 +134,16 @@ StepSix::StepSix()
                                         picture (savePictureButtonOver_png, savePictureButtonOver_pngSize),
                                         picture (savePictureButtonDown_png, savePictureButtonDown_pngSize));
 
+    // On the title's row, between the title and the file buttons, once both speakers have an
+    // answer; its button lies over the card's right end.
+    summaryCard = std::make_unique<BothSpeakersCard>();
+    addChildComponent (*summaryCard);
+    saveSummaryButton = addImageButton (*this, "Save summary", Wording::saveSummaryTooltip(), Wording::saveSummaryButtonText(),
+                                        this, picture (saveSummaryButton_png, saveSummaryButton_pngSize),
+                                        picture (saveSummaryButtonOver_png, saveSummaryButtonOver_pngSize),
+                                        picture (saveSummaryButtonDown_png, saveSummaryButtonDown_pngSize));
+    saveSummaryButton->setVisible (false);
+
     // In the header, between the product's name and the step counter (the title row holds the
     // file buttons): the devices the measurement plays and records on.
     routeLine = std::make_unique<AudioRouteLine>();
@@ -193,6 +207,10 @@ void StepSix::resized()
     openButton->setBounds (676, 60, 77, 24);
     saveButton->setBounds (761, 60, 75, 24);
     savePictureButton->setBounds (844, 60, 120, 24);
+    // Centred on the file buttons' row, clear of the title and of the instructions under it.
+    summaryCard->setBounds (306, 53, 362, 38);
+    saveSummaryButton->setBounds (528, 60, 133, 24);
+    summaryCard->setActionWidth (summaryCard->getRight() - saveSummaryButton->getX());
     routeLine->setBounds (250, 16, 440, 18);
 }
 
@@ -239,9 +257,11 @@ void StepSix::buttonClicked (juce::Button* b)
     else if (b == eqCalculatorButton.get())
         EQCalculatorPopup::showModally (this);
     else if (b == saveButton.get())
-        chooseFileToSave (false);
+        chooseFileToSave (SavedFile::measurement);
     else if (b == savePictureButton.get())
-        chooseFileToSave (true);
+        chooseFileToSave (SavedFile::picture);
+    else if (b == saveSummaryButton.get())
+        chooseFileToSave (SavedFile::summary);
     else if (b == openButton.get())
         chooseFileToOpen();
 }
@@ -316,6 +336,7 @@ void StepSix::endingAnalysis (SpeakerSetting* results, const juce::Array<float>&
         shownDetails.speaker = Wording::speakerWord (results->speaker());
         shownDetails.averagedBlocks = results->averagedBlocks();
         shownDetails.suggestion = Wording::suggestionInFile (suggestion);
+        keepAnswer (*results, freqs);
 
         if (pendingCheck.has_value() && results->speaker() == pendingCheck->speaker && results->power().IsComplete())
             showCheck (*results);
@@ -339,6 +360,59 @@ void StepSix::endingAnalysis (SpeakerSetting* results, const juce::Array<float>&
     updateFileButtons();
     updateCheckButton();
     repaint();
+}
+
+void StepSix::keepAnswer (const SpeakerSetting& record, const juce::Array<float>& freqs)
+{
+    const int speaker = record.speaker();
+    if (speaker != QuarvelAudioEngine::Left && speaker != QuarvelAudioEngine::Right)
+        return;  // both speakers at once suggest nothing for either
+
+    SummaryPicture::Speaker answer;
+    answer.suggestion = SuggestionBanner::suggestionIn (record);
+    answer.measuredAt = shownDetails.measuredAt;
+    const int n = juce::jmin ((int) record.fftDataSize(), freqs.size());
+    for (int i = 0; i < n && freqs.getUnchecked (i) <= summaryHighestHz; ++i)
+    {
+        answer.frequencies.add (freqs.getUnchecked (i));
+        answer.levelsDb.add (record.getFFTValue ((unsigned int) i) * (float) dbPerCurveUnit);
+    }
+    answers[speaker] = std::move (answer);
+    updateSummaryCard();
+}
+
+void StepSix::updateSummaryCard()
+{
+    if (answers[0].has_value() && answers[1].has_value())
+        summaryCard->show (answers[0]->suggestion.setting, answers[1]->suggestion.setting);
+    else
+        summaryCard->clear();
+    saveSummaryButton->setVisible (summaryCard->isVisible());
+    updateFileButtons();
+}
+
+const std::optional<SummaryPicture::Speaker>& StepSix::getSpeakerAnswer (int speaker) const
+{
+    jassert (speaker == 0 || speaker == 1);
+    return answers[speaker == 1 ? 1 : 0];
+}
+
+SummaryPicture::Data StepSix::summaryData() const
+{
+    jassert (answers[0].has_value() && answers[1].has_value());
+    SummaryPicture::Data data;
+    if (answers[0].has_value())
+        data.left = *answers[0];
+    if (answers[1].has_value())
+        data.right = *answers[1];
+    // The microphone has a line of its own on the page.
+    const auto mic = AudioRouteLine::micPart (micCalibrationName);
+    data.devices = micCalibrationName.isNotEmpty() && deviceDescription.endsWith (mic)
+                       ? deviceDescription.dropLastCharacters (mic.length())
+                       : deviceDescription;
+    data.micCalibration = micCalibrationName;
+    data.product = TamselSpeakerApp::applicationName + " " + TamselSpeakerApp::applicationVersion;
+    return data;
 }
 
 void StepSix::showMeasurementFailure (int resultCode)
@@ -444,6 +518,11 @@ void StepSix::setDeviceDescription (const juce::String& description)
     deviceDescription = description;
 }
 
+void StepSix::setMicCalibrationName (const juce::String& name)
+{
+    micCalibrationName = name;
+}
+
 void StepSix::setPropertiesFile (juce::PropertiesFile* newProperties)
 {
     properties = newProperties;
@@ -456,6 +535,7 @@ void StepSix::updateFileButtons()
     openButton->setEnabled (! measuring);
     saveButton->setEnabled (! measuring && hasCurrent);
     savePictureButton->setEnabled (! measuring && (hasCurrent || hasHeld));
+    saveSummaryButton->setEnabled (! measuring && answers[0].has_value() && answers[1].has_value());
 }
 
 void StepSix::tell (const juce::String& text, bool isProblem)
@@ -488,10 +568,12 @@ void StepSix::rememberFolder (const juce::File& folder)
         properties->setValue (lastFolderKey, folder.getFullPathName());
 }
 
-juce::String StepSix::defaultFileName() const
+juce::String StepSix::defaultFileName (SavedFile what) const
 {
     const auto when = shownDetails.measuredAt.toMilliseconds() != 0 ? shownDetails.measuredAt : juce::Time::getCurrentTime();
     juce::String name = "Quarvel";
+    if (what == SavedFile::summary)
+        return name + " summary " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M");
     if (shownDetails.speaker == "both")
         name << " both speakers";
     else if (shownDetails.speaker.isNotEmpty())
@@ -499,35 +581,37 @@ juce::String StepSix::defaultFileName() const
     return name + " " + when.formatted ("%Y-%m-%d %H-%M");
 }
 
-void StepSix::chooseFileToSave (bool picture)
+void StepSix::chooseFileToSave (SavedFile what)
 {
-    const auto extension = extensionFor (picture);
-    chooser = std::make_unique<juce::FileChooser> (picture ? "Save a picture of the graph" : "Save the measurement",
-                                                   getLastFolder().getChildFile (defaultFileName() + extension),
+    const auto extension = extensionFor (what);
+    const juce::String title = what == SavedFile::summary   ? Wording::saveSummaryChooserTitle()
+                               : what == SavedFile::picture ? juce::String ("Save a picture of the graph")
+                                                            : juce::String ("Save the measurement");
+    chooser = std::make_unique<juce::FileChooser> (title, getLastFolder().getChildFile (defaultFileName (what) + extension),
                                                    "*" + extension);
     // No overwrite warning from the chooser: it would judge the name as typed, before the
     // extension is added. saveChosenFile asks about the file really written.
     const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
     juce::Component::SafePointer<StepSix> self (this);
-    chooser->launchAsync (flags, [self, picture] (const juce::FileChooser& fc)
+    chooser->launchAsync (flags, [self, what] (const juce::FileChooser& fc)
     {
         const auto file = fc.getResult();
         if (self != nullptr && file != juce::File())  // else closed, or the screen is gone
-            self->saveChosenFile (file, picture);
+            self->saveChosenFile (file, what);
     });
 }
 
-void StepSix::saveChosenFile (const juce::File& chosen, bool picture)
+void StepSix::saveChosenFile (const juce::File& chosen, SavedFile what)
 {
-    const auto file = chosen.getFileExtension().isEmpty() ? chosen.withFileExtension (extensionFor (picture)) : chosen;
+    const auto file = chosen.getFileExtension().isEmpty() ? chosen.withFileExtension (extensionFor (what)) : chosen;
     // A folder in the way is refused by the save itself, with its reason.
     if (file.existsAsFile())
-        askBeforeReplacing (file, picture);
+        askBeforeReplacing (file, what);
     else
-        saveWithoutAsking (file, picture);
+        saveWithoutAsking (file, what);
 }
 
-void StepSix::askBeforeReplacing (const juce::File& file, bool picture)
+void StepSix::askBeforeReplacing (const juce::File& file, SavedFile what)
 {
     if (replaceQuestion != nullptr)
         replaceQuestion->exitModalState (0);  // one question at a time: the earlier one is let go
@@ -551,19 +635,21 @@ void StepSix::askBeforeReplacing (const juce::File& file, bool picture)
     replaceQuestion = question;
 
     juce::Component::SafePointer<StepSix> self (this);
-    question->enterModalState (true, juce::ModalCallbackFunction::create ([self, file, picture] (int answer)
+    question->enterModalState (true, juce::ModalCallbackFunction::create ([self, file, what] (int answer)
     {
         if (self != nullptr && answer == 1)
-            self->saveWithoutAsking (file, picture);
+            self->saveWithoutAsking (file, what);
     }), true);
 }
 
-void StepSix::saveWithoutAsking (const juce::File& file, bool picture)
+void StepSix::saveWithoutAsking (const juce::File& file, SavedFile what)
 {
-    if (picture)
-        savePictureTo (file);
-    else
-        saveTo (file);
+    switch (what)
+    {
+        case SavedFile::measurement: saveTo (file); break;
+        case SavedFile::picture:     savePictureTo (file); break;
+        case SavedFile::summary:     saveSummaryTo (file); break;
+    }
 }
 
 void StepSix::chooseFileToOpen()
@@ -635,12 +721,28 @@ juce::Image StepSix::createGraphPicture()
 
 bool StepSix::savePictureTo (const juce::File& file)
 {
+    return writePicture (file, createGraphPicture(), "Saved a picture of the graph as " + Wording::quoted (file.getFileName()) + ".");
+}
+
+bool StepSix::saveSummaryTo (const juce::File& file)
+{
+    if (! (answers[0].has_value() && answers[1].has_value()))
+    {
+        rememberFolder (file.getParentDirectory());
+        tell (Wording::summaryNotReady(), true);
+        return false;
+    }
+    return writePicture (file, SummaryPicture::render (summaryData()), Wording::summarySaved (file.getFileName()));
+}
+
+bool StepSix::writePicture (const juce::File& file, const juce::Image& image, const juce::String& saved)
+{
     rememberFolder (file.getParentDirectory());
 
     juce::MemoryOutputStream png;
     const bool existed = file.existsAsFile();
     juce::String why;
-    if (! juce::PNGImageFormat().writeImageToStream (createGraphPicture(), png))
+    if (! juce::PNGImageFormat().writeImageToStream (image, png))
         why = "the picture could not be made";
     else
         why = MeasurementFile::replaceWithData (file, png.getMemoryBlock());
@@ -653,7 +755,7 @@ bool StepSix::savePictureTo (const juce::File& file)
         return false;
     }
 
-    tell ("Saved a picture of the graph as " + Wording::quoted (file.getFileName()) + ".", false);
+    tell (saved, false);
     return true;
 }
 

@@ -1,13 +1,16 @@
 // Wizard state 6: the room measurement. The user picks the speaker, measures, watches the progress
 // bar and reads the measured response; a curve can be held for comparison with the next one, saved
 // as a text file or a picture, and a saved one opened again as the held curve. After a suggested
-// cut, "Check my setting" makes the next measurement of that speaker a check of the knobs.
+// cut, "Check my setting" makes the next measurement of that speaker a check of the knobs. Once
+// the left and the right speaker each have a suggestion, a card shows both settings at once and
+// "Save summary…" writes them with both curves as a one-page picture.
 #pragma once
 #include <memory>
 #include <optional>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/MeasurementFile.h"
+#include "app/SummaryPicture.h"
 #include "audio/MeasurementOutcome.h"
 #include "screens/StateDelegator.h"
 #include "MeasuredPower.h"
@@ -18,6 +21,7 @@ class ProgressSlider;
 class GraphView;
 class GraphNotice;
 class SuggestionBanner;
+class BothSpeakersCard;
 class MeasurementFailureBanner;
 class SpeakerSetting;
 
@@ -55,15 +59,25 @@ public:
 
     /** The sound devices in use, for the saved file's comments ("System default" until told). */
     void setDeviceDescription (const juce::String& description);
+    /** The name of the microphone's calibration file, for the summary page (empty: none). */
+    void setMicCalibrationName (const juce::String& name);
     /** Where the folder of the last file chosen is kept between runs; may be null, and then it
         is kept for this run only. */
     void setPropertiesFile (juce::PropertiesFile* properties);
     static const char* const lastFolderKey;
 
+    /** What a save writes: the current curve as text, the graph as a picture, or the summary
+        page of both speakers. */
+    enum class SavedFile
+    {
+        measurement,
+        picture,
+        summary
+    };
     /** What a save chooser's answer leads to: the file gets the extension when none was typed,
         and a file already there under the name really written is replaced only once the user
         has agreed to it (getReplaceQuestion() asks). */
-    void saveChosenFile (const juce::File& chosen, bool picture);
+    void saveChosenFile (const juce::File& chosen, SavedFile what);
     /** The question put before a save replaces a file, while it is up; else nullptr. */
     juce::AlertWindow* getReplaceQuestion() const noexcept { return replaceQuestion.getComponent(); }
     static const char* const replaceButtonText;
@@ -74,6 +88,9 @@ public:
     bool saveTo (const juce::File& file);
     /** Writes createGraphPicture() to file as a PNG, just as carefully. */
     bool savePictureTo (const juce::File& file);
+    /** Writes the summary page of both speakers to file as a PNG, just as carefully; false with
+        a notice while a speaker has no answer yet. */
+    bool saveSummaryTo (const juce::File& file);
     /** Shows the curve in file as the held curve; on a bad file a notice says why and the
         held curve stays as it was. */
     bool openFrom (const juce::File& file);
@@ -81,6 +98,14 @@ public:
     juce::Image createGraphPicture();
     /** Where the file choosers start: the last folder a file was saved to or opened from. */
     juce::File getLastFolder() const;
+
+    /** The latest answer of the left (0) or right (1) speaker: the suggestion and curve of its
+        latest successful measurement of that speaker alone. Only a newer such measurement
+        replaces it: a failed one, one of both speakers together, Hold, Open, Back and leaving
+        the screen keep it, so the card and the summary stay until a speaker is measured again. */
+    const std::optional<SummaryPicture::Speaker>& getSpeakerAnswer (int speaker) const;
+    /** What the summary page is drawn from; both speakers must have an answer. */
+    SummaryPicture::Data summaryData() const;
 
     bool areResultsValid() const noexcept { return resultsValid; }
     juce::ImageButton* getFinishButton() const noexcept { return finishButton.get(); }
@@ -100,6 +125,9 @@ public:
     juce::ImageButton* getOpenButton() const noexcept { return openButton.get(); }
     juce::ImageButton* getSaveButton() const noexcept { return saveButton.get(); }
     juce::ImageButton* getSavePictureButton() const noexcept { return savePictureButton.get(); }
+    /** The card with both speakers' settings, and its "Save summary…" button. */
+    BothSpeakersCard* getSummaryCard() const noexcept { return summaryCard.get(); }
+    juce::ImageButton* getSaveSummaryButton() const noexcept { return saveSummaryButton.get(); }
     GraphNotice* getNotice() const noexcept { return notice.get(); }
     /** Shown while the line under the graph suggests a cut worked out from a measurement. */
     juce::ImageButton* getCheckButton() const noexcept { return checkButton.get(); }
@@ -168,20 +196,32 @@ public:
     static const int checkSettingButtonOver_pngSize;
     static const char* checkSettingButtonDown_png;
     static const int checkSettingButtonDown_pngSize;
+    static const char* saveSummaryButton_png;
+    static const int saveSummaryButton_pngSize;
+    static const char* saveSummaryButtonOver_png;
+    static const int saveSummaryButtonOver_pngSize;
+    static const char* saveSummaryButtonDown_png;
+    static const int saveSummaryButtonDown_pngSize;
 
     /** The line that says which audio devices the runs use. */
     AudioRouteLine* getRouteLine() const noexcept { return routeLine.get(); }
 
 private:
     void updateFileButtons();
-    void saveWithoutAsking (const juce::File& file, bool picture);
-    void askBeforeReplacing (const juce::File& file, bool picture);
+    void saveWithoutAsking (const juce::File& file, SavedFile what);
+    void askBeforeReplacing (const juce::File& file, SavedFile what);
+    /** Writes a picture as a PNG, replacing the file only once it is complete; the notice says
+        `saved` or why it failed. */
+    bool writePicture (const juce::File& file, const juce::Image& image, const juce::String& saved);
+    /** Keeps a successful measurement of one speaker as that speaker's answer. */
+    void keepAnswer (const SpeakerSetting& record, const juce::Array<float>& frequencies);
+    void updateSummaryCard();
     /** The graph no longer draws the measurement the suggestion line speaks of: it goes. */
     void dropSuggestion();
-    void chooseFileToSave (bool picture);
+    void chooseFileToSave (SavedFile what);
     void chooseFileToOpen();
     void rememberFolder (const juce::File& folder);
-    juce::String defaultFileName() const;
+    juce::String defaultFileName (SavedFile what) const;
     void tell (const juce::String& text, bool isProblem);
     void startCheck();
     /** Drops the pending check; if the line was telling what to do, it suggests again. */
@@ -211,6 +251,8 @@ private:
     std::unique_ptr<juce::ImageButton> openButton;
     std::unique_ptr<juce::ImageButton> saveButton;
     std::unique_ptr<juce::ImageButton> savePictureButton;
+    std::unique_ptr<BothSpeakersCard> summaryCard;
+    std::unique_ptr<juce::ImageButton> saveSummaryButton;
     std::unique_ptr<GraphNotice> notice;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::Component::SafePointer<juce::AlertWindow> replaceQuestion;
@@ -243,6 +285,9 @@ private:
     // What the current curve's file says about it, taken when its measurement ended.
     MeasurementFile::Details shownDetails;
     juce::String deviceDescription { "System default" };
+    juce::String micCalibrationName;
+    // The left and the right speaker's latest answers.
+    std::optional<SummaryPicture::Speaker> answers[2];
     juce::PropertiesFile* properties = nullptr;
     juce::File sessionFolder;
 

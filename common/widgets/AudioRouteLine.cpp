@@ -29,8 +29,13 @@ juce::String AudioRouteLine::describe (const SAudioRoute& route, const juce::Str
     if (! route.hostApi.empty())
         line << " " << Wording::middleDot() << " " << Wording::fromUtf8 (route.hostApi);
     if (micCalibration.isNotEmpty())
-        line << " " << Wording::middleDot() << " Mic: " << micCalibration;
+        line << micPart (micCalibration);
     return line;
+}
+
+juce::String AudioRouteLine::micPart (const juce::String& micCalibration)
+{
+    return " " + Wording::middleDot() + " Mic: " + micCalibration;
 }
 
 void AudioRouteLine::setRoute (const SAudioRoute& route, const juce::String& micCalibration)

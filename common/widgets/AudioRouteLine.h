@@ -16,6 +16,8 @@ public:
         channels in brackets, the sound system when one was chosen, and the microphone's
         calibration file when there is one ("Mic: UMIK 7000123.txt"). */
     static juce::String describe (const SAudioRoute& route, const juce::String& micCalibration = {});
+    /** The part describe() adds for a calibration, with the mark that leads it: " · Mic: name". */
+    static juce::String micPart (const juce::String& micCalibration);
 
     void setRoute (const SAudioRoute& route, const juce::String& micCalibration = {});
     const juce::String& getText() const noexcept { return text; }

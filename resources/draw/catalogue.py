@@ -13,9 +13,11 @@ FREQ_POSITIONS = [40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 63, 66, 68, 70, 75
 NEXT = [("next_png", 82, 20, RGBA), ("next_over_png", 82, 20, RGBA), ("next_down_png", 82, 20, RGBA)]
 BACK = [("back_png", 82, 20, RGBA), ("back_over_png", 82, 20, RGBA), ("back_down_png", 82, 20, RGBA)]
 
-# The measurement step's file buttons: Open..., Save... and Save picture..., each in three states.
+# The measurement step's file buttons: Open..., Save..., Save picture... and Save summary...,
+# each in three states.
 FILE_BUTTONS = [("%s%s_png" % (name, state), w, 24, RGBA)
-                for name, w in (("openButton", 77), ("saveButton", 75), ("savePictureButton", 120))
+                for name, w in (("openButton", 77), ("saveButton", 75), ("savePictureButton", 120),
+                                ("saveSummaryButton", 133))
                 for state in ("", "Over", "Down")]
 
 # The measurement step's "Check my setting" button, in three states.
@@ -77,4 +79,4 @@ def _catalogue():
 
 
 CATALOGUE = _catalogue()
-assert len(CATALOGUE) == 165
+assert len(CATALOGUE) == 168

@@ -274,9 +274,21 @@ def icon_picture(ctx, x, cy, size, colour):
     stroke(ctx, colour, size * 0.11)
 
 
-# The file buttons share the title row, right-aligned with the header rule.
+def icon_summary(ctx, x, cy, size, colour):
+    """A page with lines on it: both speakers on one printable page."""
+    l, t, w, h = x + size * 0.14, cy - size * 0.5, size * 0.72, size * 0.96
+    rounded_rect(ctx, l, t, w, h, size * 0.08)
+    stroke(ctx, colour, size * 0.11)
+    for y in (0.3, 0.52, 0.74):
+        ctx.move_to(l + w * 0.25, t + h * y)
+        ctx.line_to(l + w * 0.75, t + h * y)
+        stroke(ctx, colour, size * 0.1)
+
+
+# The file buttons share the title row, right-aligned with the header rule; "Save summary..."
+# sits on the card that shows both speakers' settings.
 FILE_BUTTONS = {"open": ("Open\u2026", icon_open), "save": ("Save\u2026", icon_save),
-                "picture": ("Save picture\u2026", icon_picture)}
+                "picture": ("Save picture\u2026", icon_picture), "summary": ("Save summary\u2026", icon_summary)}
 FILE_TEXT, FILE_ICON, FILE_GAP, FILE_PAD = 10.5, 11.5, 4.0, 10.0
 
 

@@ -80,7 +80,8 @@ def painter(cls, member):
     }
     if member in simple:
         return simple[member]
-    files = {"openButton": "open", "saveButton": "save", "savePictureButton": "picture"}
+    files = {"openButton": "open", "saveButton": "save", "savePictureButton": "picture",
+             "saveSummaryButton": "summary"}
     for suffix, state in (("Over_png", "over"), ("Down_png", "down"), ("_png", "normal")):
         if member.endswith(suffix) and member[:-len(suffix)] in files:
             which = files[member[:-len(suffix)]]

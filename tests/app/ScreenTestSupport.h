@@ -1,11 +1,14 @@
 // Helpers shared by the wizard screens' tests: a delegate that records actions, a click that lets
-// JUCE deliver it, and a check of the picture an image button shows right now.
+// JUCE deliver it, a check of the picture an image button shows right now, and a measurement's
+// result record with a given suggestion.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "MessageLoop.h"
+#include "audio/SpeakerSetting.h"
 #include "screens/StateDelegator.h"
 
 namespace quarveltest
@@ -41,5 +44,19 @@ inline bool showsPicture (juce::Button* b, const juce::Image& picture)
             if (shown.getPixelAt (x, y) != expected.getPixelAt (x, y))
                 return false;
     return true;
+}
+
+/** A record as a successful measurement of `speaker` leaves it, suggesting the knobs at hz, q
+    and depth (hz 0: no cut), its curve flat at levelDb. */
+inline std::unique_ptr<SpeakerSetting> suggestingRecord (int speaker, int hz, int q, int depth, float levelDb = 0.0f)
+{
+    auto record = std::make_unique<SpeakerSetting>();
+    std::vector<float> curve (record->fftDataSize(), levelDb / 20.0f);  // the curve is in dB / 20
+    record->setSettings (hz, q, depth, curve.data());
+    record->setSpeaker (speaker);
+    record->setFlatnessNow (1.5f);
+    record->setFlatnessPredicted (hz != 0 ? 0.5f : 1.5f);
+    record->setAveragedBlocks (10);
+    return record;
 }
 } // namespace quarveltest

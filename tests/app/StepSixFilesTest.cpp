@@ -1,6 +1,7 @@
 // The measurement step's files: a saved curve opens again as the held curve, bad files are refused
 // with their reason and change nothing, a save that cannot be written loses nothing, the picture
-// is the graph as shown, and the folder of the last file is remembered.
+// is the graph as shown, and the folder of the last file is remembered. The summary page of both
+// speakers is saved the same way.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,6 +150,17 @@ protected:
 
     juce::String noticeText() const { return screen.getNotice()->getText(); }
 
+    /** Both speakers measured, so that there is a summary to save. */
+    void measureBothSpeakers()
+    {
+        for (int speaker : { 0, 1 })
+        {
+            auto record = quarveltest::suggestingRecord (speaker, 56, 6, 4, speaker == 0 ? 3.0f : -3.0f);
+            screen.beginningAnalysis();
+            screen.endingAnalysis (record.get(), measuredFreqs(), MeasurementOutcome::measured);
+        }
+    }
+
     StepSix screen;
     GraphView* graph = screen.getGraphView();
     juce::File folder;
@@ -293,29 +305,31 @@ TEST_F (StepSixFiles, BadFilesAreRefusedWithTheirReasonAndTheHeldCurveStays)
 
 TEST_F (StepSixFiles, SaveAsksBeforeReplacingTheFileItReallyWrites)
 {
-    showCurve (graph);
+    measureBothSpeakers();
+    using SavedFile = StepSix::SavedFile;
     struct Case
     {
         const char* typed;
         const char* written;  // the name with the extension the chooser's answer lacked
-        bool picture;
+        SavedFile what;
+        const char* saved;
     };
     const Case cases[] = {
-        { "lounge", "lounge.txt", false },
-        { "lounge", "lounge.png", true },
-        { "den.txt", "den.txt", false },
+        { "lounge", "lounge.txt", SavedFile::measurement, "Saved the measurement as \xe2\x80\x9c" },
+        { "lounge", "lounge.png", SavedFile::picture, "Saved a picture of the graph as \xe2\x80\x9c" },
+        { "den.txt", "den.txt", SavedFile::measurement, "Saved the measurement as \xe2\x80\x9c" },
+        { "both", "both.png", SavedFile::summary, "Saved the summary of both speakers as \xe2\x80\x9c" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.written);
         const auto written = folder.getChildFile (c.written);
         ASSERT_TRUE (written.replaceWithText ("last week's\n", false, false, "\n"));
-        const auto savedNotice = utf8 (c.picture ? "Saved a picture of the graph as \xe2\x80\x9c" : "Saved the measurement as \xe2\x80\x9c")
-                                 + c.written + utf8 ("\xe2\x80\x9d.");
+        const auto savedNotice = utf8 (c.saved) + c.written + utf8 ("\xe2\x80\x9d.");
 
         // Cancel keeps the file there as it was, and nothing says "Saved".
         screen.getNotice()->dismiss();
-        screen.saveChosenFile (folder.getChildFile (c.typed), c.picture);
+        screen.saveChosenFile (folder.getChildFile (c.typed), c.what);
         EXPECT_EQ (written.loadFileAsString(), "last week's\n") << "replaced without asking";
         EXPECT_NE (noticeText(), savedNotice);
         auto* question = screen.getReplaceQuestion();
@@ -329,7 +343,7 @@ TEST_F (StepSixFiles, SaveAsksBeforeReplacingTheFileItReallyWrites)
         EXPECT_TRUE (noticeText().isEmpty()) << noticeText();
 
         // Replace writes it.
-        screen.saveChosenFile (folder.getChildFile (c.typed), c.picture);
+        screen.saveChosenFile (folder.getChildFile (c.typed), c.what);
         question = screen.getReplaceQuestion();
         ASSERT_NE (question, nullptr);
         ASSERT_NE (buttonOf (question, StepSix::replaceButtonText), nullptr);
@@ -341,7 +355,7 @@ TEST_F (StepSixFiles, SaveAsksBeforeReplacingTheFileItReallyWrites)
     }
 
     // A name nothing has is saved at once, with its extension.
-    screen.saveChosenFile (folder.getChildFile ("porch"), false);
+    screen.saveChosenFile (folder.getChildFile ("porch"), SavedFile::measurement);
     EXPECT_EQ (screen.getReplaceQuestion(), nullptr);
     EXPECT_EQ (noticeText(), utf8 ("Saved the measurement as \xe2\x80\x9cporch.txt\xe2\x80\x9d."));
     EXPECT_EQ (filesIn (folder), juce::StringArray ("porch.txt"));
@@ -371,6 +385,11 @@ TEST_F (StepSixFiles, SaveIntoAReadOnlyFolderSaysSoAndLeavesTheFolderAsItWas)
     EXPECT_FALSE (screen.savePictureTo (folder.getChildFile ("graph.png")));
     EXPECT_EQ (noticeText(), utf8 ("Could not save \xe2\x80\x9cgraph.png\xe2\x80\x9d: the folder cannot be written to "
                                    "(permission denied)."));
+    measureBothSpeakers();
+    EXPECT_FALSE (screen.saveSummaryTo (folder.getChildFile ("summary.png")));
+    EXPECT_EQ (noticeText(), utf8 ("Could not save \xe2\x80\x9csummary.png\xe2\x80\x9d: the folder cannot be written to "
+                                   "(permission denied)."));
+    EXPECT_TRUE (screen.getNotice()->isProblem());
 
     EXPECT_EQ (existing.loadFileAsString(), "* last week's curve\n20 1\n");
     EXPECT_EQ (filesIn (folder), juce::StringArray ("last week.txt"));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "widgets/AudioRouteLine.h"
+#include "widgets/BothSpeakersCard.h"
 #include "widgets/GraphView.h"
 #include "widgets/MeasurementFailureBanner.h"
 #include "MessageLoop.h"
@@ -84,6 +85,9 @@ TEST_F (StepSixTest, ChildrenSitInTheirPlacesInZOrder)
         { screen.getOpenButton(), "Open", { 676, 60, 77, 24 }, "Open a saved measurement to compare it with this one...", "Open\u2026" },
         { screen.getSaveButton(), "Save", { 761, 60, 75, 24 }, "Save the current measurement as a text file...", "Save\u2026" },
         { screen.getSavePictureButton(), "Save picture", { 844, 60, 120, 24 }, "Save a picture of the graph...", "Save picture\u2026" },
+        { screen.getSummaryCard(), "Both speakers", { 306, 53, 362, 38 }, nullptr, nullptr },
+        { screen.getSaveSummaryButton(), "Save summary", { 528, 60, 133, 24 },
+          "Save both speakers' curves and settings on one page to print or keep...", "Save summary\u2026" },
         { screen.getRouteLine(), "Audio devices", { 250, 16, 440, 18 }, nullptr, nullptr },
         { screen.getNotice(), "Notice", {}, nullptr, nullptr },
     };

@@ -251,14 +251,14 @@ SCREEN_PICTURES=(QuarvelSplashScreen/splash_png RoomSetupScreen/step1_png Quarve
 SCREEN_OFFSETS=("12 0" "12 0" "12 0" "12 0" "13 2" "13 2" "13 2")
 # Regions (WxH+X+Y, screen coordinates) where each screen shows nothing but its picture (the
 # connection step's audio set-up button, the devices line of the last two steps and the last
-# step's file buttons left out).
+# step's file buttons and its card of both speakers' settings left out).
 SCREEN_REGIONS=("1000x700+0+0"
                 "1000x144+0+0 50x700+950+0"
                 "1000x700+0+0"
                 "1000x700+0+0"
                 "1000x488+0+0 1000x180+0+520 60x32+0+488 770x32+230+488"
                 "1000x68+0+0 1000x197+0+90 150x610+850+90"
-                "1000x12+0+0 250x22+0+12 310x22+690+12 1000x24+0+34 1000x170+0+86 36x700+964+0")   # step six: around its devices line and file buttons
+                "1000x12+0+0 250x22+0+12 310x22+690+12 1000x19+0+34 306x38+0+53 1000x165+0+91 36x700+964+0")   # step six: around its devices line, file buttons and the card of both speakers' settings
 
 # Mismatching pixels allowed per region: half a percent of it (edges and rounding, beyond the 3 %
 # fuzz per pixel), far fewer than any two screens' pictures differ by.
