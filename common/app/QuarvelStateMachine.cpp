@@ -188,8 +188,13 @@ void QuarvelStateMachine::handleStateAction(StateAction action)
                 if (isMeasurementPending())
                     getStepSix()->beginningAnalysis(); // the screen waits for the one still going
                 else
-                    startMeasurement();
+                    startMeasurement(false);
             }
+            break;
+
+        case AddPosition:
+            if (state == 6 && ! isMeasurementPending())
+                startMeasurement(true);
             break;
 
         default:
@@ -237,7 +242,7 @@ void QuarvelStateMachine::testAudioLevels()
     QuarvelAudioEngine::getInstance()->startLevelTests();
 }
 
-void QuarvelStateMachine::startMeasurement()
+void QuarvelStateMachine::startMeasurement(bool nextPosition)
 {
     getStepSix()->beginningAnalysis();
 
@@ -248,7 +253,10 @@ void QuarvelStateMachine::startMeasurement()
         speaker = QuarvelAudioEngine::Right;
 
     awaitRun(Run::Measurement);
-    QuarvelAudioEngine::getInstance()->startTests(speaker);
+    if (nextPosition)
+        QuarvelAudioEngine::getInstance()->startNextPosition(speaker);
+    else
+        QuarvelAudioEngine::getInstance()->startTests(speaker);
 }
 
 void QuarvelStateMachine::noiseRunEnded()

@@ -108,7 +108,8 @@ private:
     template <typename Screen>
     Screen* built(std::unique_ptr<Screen>& screen);
     void timerCallback() override;
-    void startMeasurement();
+    /** Measures the ticked speaker: a new listening area, or its next position. */
+    void startMeasurement(bool nextPosition);
     void awaitRun(Run run);
     bool isAwaiting(Run run) const;
     void noiseRunEnded();

@@ -312,6 +312,10 @@ juce::String Wording::bothSpeakersOnScreen (const SKnobSetting& left, const SKno
 
 juce::String Wording::saveSummaryButtonText()   { return "Save summary" + ellipsis(); }
 juce::String Wording::saveSummaryTooltip()      { return "Save both speakers' curves and settings on one page to print or keep..."; }
+juce::String Wording::addPositionButtonText()   { return "Add position"; }
+juce::String Wording::addPositionTooltip()      { return "Move the microphone, then measure the same speaker again: the answer is worked out for all positions together..."; }
+juce::String Wording::startOverButtonText()     { return "Start over"; }
+juce::String Wording::startOverTooltip()        { return "Forget this speaker's positions and measure it afresh..."; }
 juce::String Wording::saveSummaryChooserTitle() { return "Save a summary of both speakers"; }
 
 juce::String Wording::summarySaved (const juce::String& fileName)

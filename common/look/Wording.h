@@ -110,6 +110,12 @@ public:
         the notice says once it is saved or when there is nothing to save yet. */
     static juce::String saveSummaryButtonText();
     static juce::String saveSummaryTooltip();
+
+    /** The listening area's buttons on the measurement step. */
+    static juce::String addPositionButtonText();
+    static juce::String addPositionTooltip();
+    static juce::String startOverButtonText();
+    static juce::String startOverTooltip();
     static juce::String saveSummaryChooserTitle();
     static juce::String summarySaved (const juce::String& fileName);
     static juce::String summaryNotReady();

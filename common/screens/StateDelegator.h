@@ -7,7 +7,8 @@ enum StateAction
     Next = 0,
     Back = 1,
     Measure = 2,
-    AudioSetup = 3
+    AudioSetup = 3,
+    AddPosition = 4   // measure the shown speaker again, at the next microphone position
 };
 
 /** Receives the screens' actions (the state machine). Never deleted through this interface. */

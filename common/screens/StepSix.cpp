@@ -7,6 +7,8 @@
 #include "screens/EQCalculatorPopup.h"
 #include "widgets/GraphNotice.h"
 #include "widgets/GraphView.h"
+#include "widgets/ListeningPositionsLine.h"
+#include "widgets/PillButton.h"
 #include "widgets/MeasurementFailureBanner.h"
 #include "widgets/ProgressSlider.h"
 #include "audio/QuarvelAudioEngine.h"
@@ -144,6 +146,19 @@ StepSix::StepSix()
                                         picture (saveSummaryButtonDown_png, saveSummaryButtonDown_pngSize));
     saveSummaryButton->setVisible (false);
 
+    // Above the graph, where the progress bars run during a measurement: the microphone
+    // positions of the shown speaker's listening area.
+    positionsLine = std::make_unique<ListeningPositionsLine>();
+    addChildComponent (*positionsLine);
+    addPositionButton = std::make_unique<PillButton> (Wording::addPositionButtonText(), true);
+    addPositionButton->setTooltip (Wording::addPositionTooltip());
+    addPositionButton->addListener (this);
+    addChildComponent (*addPositionButton);
+    startOverButton = std::make_unique<PillButton> (Wording::startOverButtonText(), false);
+    startOverButton->setTooltip (Wording::startOverTooltip());
+    startOverButton->addListener (this);
+    addChildComponent (*startOverButton);
+
     // In the header, between the product's name and the step counter (the title row holds the
     // file buttons): the devices the measurement plays and records on.
     routeLine = std::make_unique<AudioRouteLine>();
@@ -212,6 +227,11 @@ void StepSix::resized()
     saveSummaryButton->setBounds (528, 60, 133, 24);
     summaryCard->setActionWidth (summaryCard->getRight() - saveSummaryButton->getX());
     routeLine->setBounds (250, 16, 440, 18);
+    // The picture stands left of the left speaker; the text and buttons under the speakers'
+    // names, above the graph's legend.
+    positionsLine->setBounds (36, 398, 668, 72);
+    addPositionButton->setBounds (708, 445, 112, 24);
+    startOverButton->setBounds (826, 445, 86, 24);
 }
 
 void StepSix::enteringState()
@@ -264,6 +284,10 @@ void StepSix::buttonClicked (juce::Button* b)
         chooseFileToSave (SavedFile::summary);
     else if (b == openButton.get())
         chooseFileToOpen();
+    else if (b == addPositionButton.get())
+        addPosition();
+    else if (b == startOverButton.get())
+        startOver();
 }
 
 bool StepSix::getIsCheckingBoth() const
@@ -304,6 +328,7 @@ void StepSix::beginningAnalysis()
     measuring = true;
     updateFileButtons();
     updateCheckButton();
+    updatePositionsRow();
 }
 
 void StepSix::endingAnalysis()
@@ -325,6 +350,25 @@ void StepSix::endingAnalysis (SpeakerSetting* results, const juce::Array<float>&
 
     resultsValid = results != nullptr;
     graphView->refresh (resultsValid, results, &freqs);
+    if (resultsValid)
+    {
+        areaSpeaker = results->speaker();
+        areaPositions = results->positions();
+        if (areaPositions > 1)
+        {
+            // Per value of the curve; the positions' curves end where the area's power does.
+            const int n = (int) results->fftDataSize();
+            juce::Array<float> lowest, highest;
+            lowest.insertMultiple (0, std::nanf (""), n);
+            highest.insertMultiple (0, std::nanf (""), n);
+            for (int i = 0; i < n && i < (int) results->positionsLowest().size(); ++i)
+            {
+                lowest.set (i, results->positionsLowest()[(size_t) i]);
+                highest.set (i, results->positionsHighest()[(size_t) i]);
+            }
+            graphView->setPositionBand (lowest, highest);
+        }
+    }
 
     shownDetails = {};
     if (resultsValid)
@@ -346,7 +390,8 @@ void StepSix::endingAnalysis (SpeakerSetting* results, const juce::Array<float>&
             pendingCheck.reset();
             showingInstruction = false;
             suggestionBanner->showSuggestion (suggestion, results->speaker());
-            if (suggestion.setting.IsCut() && results->power().IsComplete())
+            // A check compares one measurement with one: an area's suggestion is not offered.
+            if (suggestion.setting.IsCut() && results->power().IsComplete() && results->positions() == 1)
                 checkable = MeasuredSuggestion { results->power(), suggestion, results->speaker() };
         }
     }
@@ -359,6 +404,7 @@ void StepSix::endingAnalysis (SpeakerSetting* results, const juce::Array<float>&
     measuring = false;
     updateFileButtons();
     updateCheckButton();
+    updatePositionsRow();
     repaint();
 }
 
@@ -510,6 +556,44 @@ void StepSix::updateCheckButton()
     const bool offered = checkable.has_value() && ! measuring;
     checkButton->setVisible (offered);
     suggestionBanner->setActionWidth (offered ? suggestionBanner->getRight() - checkButton->getX() : 0);
+}
+
+void StepSix::updatePositionsRow()
+{
+    const bool shown = areaSpeaker >= 0 && areaPositions >= 1 && ! measuring;
+    positionsLine->setPositions (areaPositions);
+    positionsLine->setVisible (shown);
+    addPositionButton->setVisible (shown && areaPositions < ListeningPositionsLine::kMaxPositions);
+    startOverButton->setVisible (shown && areaPositions >= 2);
+}
+
+void StepSix::addPosition()
+{
+    if (measuring || areaSpeaker < 0)
+        return;
+    // The next position is of the speaker shown, whichever box was ticked since; it is no
+    // check of the knobs.
+    cancelCheck();
+    auto* box = areaSpeaker == QuarvelAudioEngine::Right ? rightCheckbox.get()
+                : areaSpeaker == QuarvelAudioEngine::Both ? bothCheckbox.get() : leftCheckbox.get();
+    box->setToggleState (true, juce::sendNotification);
+    delegateAction (AddPosition);
+}
+
+void StepSix::startOver()
+{
+    if (measuring || areaSpeaker < 0)
+        return;
+    QuarvelAudioEngine::getInstance()->clearPositions (static_cast<QuarvelAudioEngine::Speaker> (areaSpeaker));
+    // The area's curve and answer go with its positions; a held curve stays.
+    graphView->refresh (false, nullptr, nullptr);
+    dropSuggestion();
+    resultsValid = false;
+    shownDetails = {};
+    areaSpeaker = -1;
+    areaPositions = 0;
+    updateFileButtons();
+    updatePositionsRow();
 }
 
 //==============================================================================

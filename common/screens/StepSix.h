@@ -22,6 +22,7 @@ class GraphView;
 class GraphNotice;
 class SuggestionBanner;
 class BothSpeakersCard;
+class ListeningPositionsLine;
 class MeasurementFailureBanner;
 class SpeakerSetting;
 
@@ -127,6 +128,15 @@ public:
     juce::ImageButton* getSavePictureButton() const noexcept { return savePictureButton.get(); }
     /** The card with both speakers' settings, and its "Save summary…" button. */
     BothSpeakersCard* getSummaryCard() const noexcept { return summaryCard.get(); }
+    /** Shown after a measurement, above the graph: which microphone position of the shown
+        speaker's listening area it was, with "Add position" (measure that speaker at the next
+        position, up to ListeningPositionsLine::kMaxPositions) and, once there are two or more,
+        "Start over" (forget them, and the area's curve). */
+    ListeningPositionsLine* getPositionsLine() const noexcept { return positionsLine.get(); }
+    juce::Button* getAddPositionButton() const noexcept { return addPositionButton.get(); }
+    juce::Button* getStartOverButton() const noexcept { return startOverButton.get(); }
+    /** The speaker the next "Add position" measures; -1 while no area is shown. */
+    int getAreaSpeaker() const noexcept { return areaSpeaker; }
     juce::ImageButton* getSaveSummaryButton() const noexcept { return saveSummaryButton.get(); }
     GraphNotice* getNotice() const noexcept { return notice.get(); }
     /** Shown while the line under the graph suggests a cut worked out from a measurement. */
@@ -228,6 +238,9 @@ private:
     void cancelCheck();
     void showCheck (const SpeakerSetting& after);
     void updateCheckButton();
+    void updatePositionsRow();
+    void addPosition();
+    void startOver();
     int tickedSpeaker() const;
 
     std::unique_ptr<AudioRouteLine> routeLine;
@@ -252,6 +265,12 @@ private:
     std::unique_ptr<juce::ImageButton> saveButton;
     std::unique_ptr<juce::ImageButton> savePictureButton;
     std::unique_ptr<BothSpeakersCard> summaryCard;
+    std::unique_ptr<ListeningPositionsLine> positionsLine;
+    std::unique_ptr<juce::Button> addPositionButton;
+    std::unique_ptr<juce::Button> startOverButton;
+    // The listening area the graph shows: its speaker (-1: none) and positions so far.
+    int areaSpeaker = -1;
+    int areaPositions = 0;
     std::unique_ptr<juce::ImageButton> saveSummaryButton;
     std::unique_ptr<GraphNotice> notice;
     std::unique_ptr<juce::FileChooser> chooser;

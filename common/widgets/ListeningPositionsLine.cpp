@@ -15,7 +15,8 @@ const float ringRadius = 13.0f;
 const float markRadius = 2.8f;
 const int marksOnRing = ListeningPositionsLine::kMaxPositions - 1;
 
-const float textSize = 12.5f;
+const float textSize = 12.0f;
+const int textRowHeight = 26;
 const int gapAfterPicture = 10;
 } // namespace
 
@@ -40,15 +41,23 @@ void ListeningPositionsLine::setPositions (int measured)
     repaint();
 }
 
+float ListeningPositionsLine::pictureScale() const
+{
+    // Drawn at its size, or smaller to fit a lower line.
+    return area.getHeight() > 0 && getHeight() > 0 ? juce::jmin (1.0f, (float) getHeight() / (float) area.getHeight()) : 1.0f;
+}
+
 int ListeningPositionsLine::getIdealWidth() const
 {
-    return area.getWidth() + gapAfterPicture
+    return getPictureBounds().getWidth() + gapAfterPicture
            + (int) std::ceil (QuarvelSkin::artworkFont (textSize).getStringWidthFloat (text)) + 1;
 }
 
 juce::Rectangle<int> ListeningPositionsLine::getPictureBounds() const
 {
-    return { 0, (getHeight() - area.getHeight()) / 2, area.getWidth(), area.getHeight() };
+    const int w = juce::roundToInt ((float) area.getWidth() * pictureScale());
+    const int h = juce::roundToInt ((float) area.getHeight() * pictureScale());
+    return { 0, (getHeight() - h) / 2, w, h };
 }
 
 juce::Point<float> ListeningPositionsLine::getMarkCentre (int index) const
@@ -60,25 +69,28 @@ juce::Point<float> ListeningPositionsLine::getMarkCentre (int index) const
         const float angle = juce::MathConstants<float>::twoPi * (float) (index - 1) / (float) marksOnRing;
         centre += { ringRadius * std::sin (angle), -ringRadius * std::cos (angle) };
     }
-    return centre + getPictureBounds().getPosition().toFloat();
+    return centre * pictureScale() + getPictureBounds().getPosition().toFloat();
 }
 
 void ListeningPositionsLine::paint (juce::Graphics& g)
 {
     const auto pictureBounds = getPictureBounds();
-    g.drawImageAt (area, pictureBounds.getX(), pictureBounds.getY());
+    g.drawImage (area, pictureBounds.toFloat());
 
     // The measured positions' marks filled in gold, over their open rings.
     g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artGold));
     for (int i = 0; i < positions; ++i)
     {
         const auto c = getMarkCentre (i);
-        const float r = markRadius + 0.6f;
+        const float r = (markRadius + 0.6f) * pictureScale();
         g.fillEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
     }
 
     g.setColour (QuarvelSkin::artworkColour (QuarvelSkin::artText));
     g.setFont (QuarvelSkin::artworkFont (textSize));
-    g.drawText (text, getLocalBounds().withTrimmedLeft (pictureBounds.getRight() + gapAfterPicture),
+    // On the picture's lowest row, so that the picture may reach up beside what stands above
+    // the line.
+    g.drawText (text, getLocalBounds().withTrimmedLeft (pictureBounds.getRight() + gapAfterPicture)
+                                      .removeFromBottom (juce::jmin (getHeight(), textRowHeight)),
                 juce::Justification::centredLeft, true);
 }

@@ -1,6 +1,7 @@
 // One line on the measurement step while a listening area is measured: which microphone position
 // this is and how far to move the microphone between positions, beside a small top view of the
-// listening spot whose position marks fill as positions are measured.
+// listening spot whose position marks fill as positions are measured. The text stands at the
+// bottom, level with the picture's lowest part.
 #pragma once
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,7 +22,8 @@ public:
     /** The width that shows the picture and the whole line of text. */
     int getIdealWidth() const;
 
-    /** Where the picture sits in the widget: at the left, centred in the widget's height. */
+    /** Where the picture sits in the widget: at the left, centred in the widget's height, and
+        scaled down to it when the widget is lower than the picture. */
     juce::Rectangle<int> getPictureBounds() const;
     /** The centre of position mark `index` in the widget: 0 is the listening spot, 1 to 8 lie
         round it clockwise from the one nearest the speakers. */
@@ -33,6 +35,8 @@ public:
     static const int listeningArea_pngSize;
 
 private:
+    float pictureScale() const;
+
     int positions = 1;
     juce::String text;
     juce::Image area;

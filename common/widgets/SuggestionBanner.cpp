@@ -34,6 +34,9 @@ SSuggestion SuggestionBanner::suggestionIn (const SpeakerSetting& record)
     s.setting.depthPosition = record.depthPosition();
     s.flatnessNowDb = record.flatnessNow();
     s.flatnessPredictedDb = record.flatnessPredicted();
+    s.positions = record.positions();
+    s.worstPositionNowDb = record.worstPositionNow();
+    s.worstPositionPredictedDb = record.worstPositionPredicted();
     return s;
 }
 

@@ -2,15 +2,21 @@
 // between beginningAnalysis and endingAnalysis, and what happens to the graph's curves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
+
+#include "ListeningArea.h"
+#include "MeasurementGrid.h"
 
 #include "widgets/AudioRouteLine.h"
 #include "widgets/BothSpeakersCard.h"
 #include "widgets/GraphView.h"
+#include "widgets/ListeningPositionsLine.h"
 #include "widgets/MeasurementFailureBanner.h"
 #include "MessageLoop.h"
 #include "look/QuarvelSkin.h"
 #include "ScreenTestSupport.h"
+#include "CheckSettingSupport.h"
 #include "widgets/ProgressSlider.h"
 #include "audio/QuarvelAudioEngine.h"
 #include "audio/SpeakerSetting.h"
@@ -88,6 +94,12 @@ TEST_F (StepSixTest, ChildrenSitInTheirPlacesInZOrder)
         { screen.getSummaryCard(), "Both speakers", { 306, 53, 362, 38 }, nullptr, nullptr },
         { screen.getSaveSummaryButton(), "Save summary", { 528, 60, 133, 24 },
           "Save both speakers' curves and settings on one page to print or keep...", "Save summary\u2026" },
+        { screen.getPositionsLine(), "Listening positions", { 36, 398, 668, 72 }, nullptr, nullptr },
+        { screen.getAddPositionButton(), "Add position", { 708, 445, 112, 24 },
+          "Move the microphone, then measure the same speaker again: the answer is worked out for all positions together...",
+          "Add position" },
+        { screen.getStartOverButton(), "Start over", { 826, 445, 86, 24 }, "Forget this speaker's positions and measure it afresh...",
+          "Start over" },
         { screen.getRouteLine(), "Audio devices", { 250, 16, 440, 18 }, nullptr, nullptr },
         { screen.getNotice(), "Notice", {}, nullptr, nullptr },
     };
@@ -356,4 +368,96 @@ TEST_F (StepSixTest, EachBarFollowsItsOwnStartMessageAndHidesOnFinish)
             return ! bars[0]->isVisible() && ! bars[1]->isVisible() && ! bars[2]->isVisible();
         }, 2000));
     }
+}
+
+namespace
+{
+// A record as a measurement at the `positions`-th microphone position of an area leaves it: the
+// positions' peaks at 80 Hz grow by 3 dB from one position to the next.
+void fillAreaRecord (SpeakerSetting& record, int positions, int speaker)
+{
+    std::vector<SMeasuredPower> powers;
+    for (int p = 0; p < positions; ++p)
+    {
+        SMeasuredPower power;
+        for (int i = 0; i < SMeasurementGrid::kPowerLines; ++i)
+        {
+            const double hz = i * (double) SMeasurementGrid::kLineSpacingHz;
+            power.averaged.push_back (1.0 + (std::pow (10.0, (6.0 + 3.0 * p) / 10.0) - 1.0) * std::exp (-std::pow (std::log2 (hz / 80.0 + 1e-9) / 0.2, 2.0)));
+        }
+        powers.push_back (power);
+    }
+    const CListeningArea area (powers);
+    std::vector<float> values (record.fftDataSize(), 0.0f);
+    for (size_t i = 0; i < area.Curve().size(); ++i)
+        values[i] = (float) area.Curve()[i];
+    SSuggestion s;
+    s.setting = { 80, 6, 4 };
+    s.positions = positions;
+    record.setSettings (80, 6, 4, values.data());
+    record.setSpeaker (speaker);
+    record.setPower (powers.back());
+    record.setArea (s, positions > 1 ? &area : nullptr);
+}
+} // namespace
+
+// After each measurement the row above the graph tells which position of the speaker's area it
+// was and offers the next; an area of two or more shows its positions' band and can be started
+// over, and it offers no knob check, which compares one measurement with one.
+TEST_F (StepSixTest, AnAreaShowsItsPositionsAndOffersTheNext)
+{
+    auto* line = screen.getPositionsLine();
+    auto* add = screen.getAddPositionButton();
+    auto* over = screen.getStartOverButton();
+    const auto& freqs = QuarvelAudioEngine::getInstance()->getMeasuredFreqs();
+    EXPECT_FALSE (line->isVisible()) << "nothing before any measurement";
+
+    struct Case
+    {
+        int positions;
+        bool band, addOffered, startOver, checkOffered;
+    };
+    const Case cases[] = {
+        { 1, false, true, false, true },
+        { 3, true, true, true, false },
+        { ListeningPositionsLine::kMaxPositions, true, false, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.positions);
+        SpeakerSetting record;
+        fillAreaRecord (record, c.positions, QuarvelAudioEngine::Right);
+        screen.beginningAnalysis();
+        EXPECT_FALSE (line->isVisible()) << "the progress bars run there";
+        screen.endingAnalysis (&record, freqs, MeasurementOutcome::measured);
+        EXPECT_TRUE (line->isVisible());
+        EXPECT_EQ (line->getPositions(), c.positions);
+        EXPECT_EQ (graph->shouldDrawPositionBand(), c.band);
+        EXPECT_EQ (add->isVisible(), c.addOffered);
+        EXPECT_EQ (over->isVisible(), c.startOver);
+        EXPECT_EQ (screen.getCheckButton()->isVisible(), c.checkOffered);
+        EXPECT_EQ (screen.getAreaSpeaker(), (int) QuarvelAudioEngine::Right);
+        EXPECT_TRUE (screen.getSuggestionBanner()->getText().contains ("over " + juce::String (c.positions) + " positions") == (c.positions > 1));
+    }
+
+    // The next position is the shown speaker's, whichever box is ticked.
+    screen.getLeftCheckbox()->setToggleState (true, juce::sendNotification);
+    SpeakerSetting record;
+    fillAreaRecord (record, 3, QuarvelAudioEngine::Right);
+    screen.endingAnalysis (&record, freqs, MeasurementOutcome::measured);
+    EXPECT_TRUE (quarveltest::screenshotIfAsked (screen, "listening-area.png"));
+    recorder.actions.clear();
+    click (add);
+    ASSERT_EQ (recorder.actions.size(), 1u);
+    EXPECT_EQ (recorder.actions[0], AddPosition);
+    EXPECT_TRUE (screen.getIsCheckingRight());
+
+    // Starting over forgets the area and its curve.
+    click (over);
+    EXPECT_FALSE (line->isVisible());
+    EXPECT_FALSE (graph->shouldDrawCurve (GraphView::CurrentCurve));
+    EXPECT_FALSE (graph->shouldDrawPositionBand());
+    EXPECT_FALSE (screen.getSuggestionBanner()->isVisible());
+    EXPECT_EQ (screen.getAreaSpeaker(), -1);
+    EXPECT_EQ (QuarvelAudioEngine::getInstance()->getPositions (QuarvelAudioEngine::Right), 0);
 }
