@@ -2,6 +2,7 @@
 
 #include "MeasurementGrid.h"
 #include "PowerCurve.h"
+#include "SettingSuggester.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,9 @@ CListeningArea::CListeningArea(const std::vector<SMeasuredPower>& positions)
         for (size_t i = 0; i < lines; ++i)
             mean[i] += power[i] / static_cast<double>(m_positions);
         const std::vector<double> curve = CurveOf(power);
+        SMeasuredPower alone;
+        alone.averaged = power;
+        m_flatnessDb.push_back(static_cast<double>(CSettingSuggester(alone).FlatnessDb(SKnobSetting{})));
         for (size_t i = 0; i < shown; ++i)
         {
             m_lowest[i] = std::min(m_lowest[i], curve[i]);

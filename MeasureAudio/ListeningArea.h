@@ -24,6 +24,8 @@ public:
     // The largest spread between the positions' curves over 40-280 Hz, in dB, and the
     // frequency of the line where it is (0 and the band's first line for one position).
     double LargestSpreadDb() const { return m_spreadDb; }
+    // Each position's own flatness, as the suggestion measures it (dB over 40-280 Hz).
+    const std::vector<double>& FlatnessDb() const { return m_flatnessDb; }
     double LargestSpreadHz() const { return m_spreadHz; }
 
 private:
@@ -31,6 +33,7 @@ private:
     std::vector<double> m_curve;
     std::vector<double> m_lowest;
     std::vector<double> m_highest;
+    std::vector<double> m_flatnessDb;
     double m_spreadDb = 0.0;
     double m_spreadHz = 0.0;
 };

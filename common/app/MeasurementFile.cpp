@@ -87,6 +87,13 @@ juce::String MeasurementFile::toText (const Details& d, const Curve& curve)
         lines.add ("* Averaged blocks: " + juce::String (d.averagedBlocks));
     if (d.suggestion.isNotEmpty())
         lines.add ("* Suggested setting: " + oneLine (d.suggestion));
+    if (! d.positionFlatness.isEmpty())
+    {
+        // The curve is the area's: the mean power of these positions.
+        lines.add ("* Listening area: " + juce::String (d.positionFlatness.size()) + " microphone positions");
+        for (int p = 0; p < d.positionFlatness.size(); ++p)
+            lines.add ("* Position " + juce::String (p + 1) + ": flatness " + number (d.positionFlatness.getUnchecked (p), 1) + " dB");
+    }
     lines.add ("* Level: dB relative to the " + juce::String ((int) SMeasurementGrid::kReferenceLowHz) + "-"
                + juce::String ((int) SMeasurementGrid::kReferenceHighHz) + " Hz mean");
     lines.add ("* Freq(Hz)\tLevel(dB)");

@@ -17,6 +17,8 @@ public:
         juce::String devices;
         int averagedBlocks = 0;
         juce::String suggestion;  // the suggested knob setting, or that no cut is needed
+        // A listening area's microphone positions, each one's flatness in dB (none: one spot).
+        juce::Array<float> positionFlatness;
     };
 
     /** Frequencies in Hz, strictly rising, with the level in dB at the same index. */

@@ -174,6 +174,7 @@ void AudioTestingThread::run()
             results->setAveragedBlocks(blocks);
             results->setPower(reply.power);
             results->setArea(suggestion, area ? &*area : nullptr);
+            results->setPositionPowers(positions);
             if (area)
                 juce::Logger::writeToLog(Wording::areaInLog(*area, speaker));
             juce::Logger::writeToLog(Wording::suggestionInLog(suggestion, speaker));

@@ -26,10 +26,13 @@ void SpeakerSetting::setArea(const SSuggestion& suggestion, const CListeningArea
     worstPredictedValue = suggestion.worstPositionPredictedDb;
     lowestValue.clear();
     highestValue.clear();
+    positionFlatnessValue.clear();
     if (area != nullptr)
     {
         lowestValue.assign(area->Lowest().begin(), area->Lowest().end());
         highestValue.assign(area->Highest().begin(), area->Highest().end());
+        for (double db : area->FlatnessDb())
+            positionFlatnessValue.push_back(static_cast<float>(db));
     }
 }
 

@@ -63,6 +63,12 @@ public:
     /** dB / 20 per line from line 0, as the spectrum; empty for one position. */
     const std::vector<float>& positionsLowest() const { return lowestValue; }
     const std::vector<float>& positionsHighest() const { return highestValue; }
+    /** Each position's own flatness (dB over 40-280 Hz), in the order measured; empty for one. */
+    const std::vector<float>& positionFlatness() const { return positionFlatnessValue; }
+    /** Each position's power, in the order measured; for one position, its power() alone (empty
+        when that is not known). */
+    const std::vector<SMeasuredPower>& positionPowers() const { return positionPowersValue; }
+    void setPositionPowers(const std::vector<SMeasuredPower>& powers) { positionPowersValue = powers; }
 
     /** Copies exactly fftDataSize() floats into destination. */
     void getFFTData(float* destination) const;
@@ -87,6 +93,8 @@ private:
     float worstPredictedValue = 0.0f;
     std::vector<float> lowestValue;
     std::vector<float> highestValue;
+    std::vector<float> positionFlatnessValue;
+    std::vector<SMeasuredPower> positionPowersValue;
     std::unique_ptr<float[]> fftData;
     unsigned int fftSize = 16384;
 };

@@ -223,12 +223,21 @@ juce::String Wording::checkSettingTooltip()
     return "Set the suggested knobs on the speaker, measure it again and see whether the setting works...";
 }
 
-Wording::ScreenSentence Wording::checkInstructionOnScreen (const SKnobSetting& setting, int speaker)
+Wording::ScreenSentence Wording::checkInstructionOnScreen (const SKnobSetting& setting, int speaker, int positions)
 {
     const bool both = speaker == 2;
+    const juce::String where = positions > 1 ? " at the same " + juce::String (positions) + " positions" : juce::String();
     ScreenSentence s { "Set the knobs on " + speakerPhrase (speaker) + (both ? "' rear panels to " : "'s rear panel to "),
                        settingOnScreen (setting),
-                       both ? ", then measure them again." : ", then measure it again." };
+                       (both ? ", then measure them again" : ", then measure it again") + where + "." };
+    s.softTail = false;
+    return s;
+}
+
+Wording::ScreenSentence Wording::checkNextPositionOnScreen (int measured, int positions)
+{
+    ScreenSentence s { "Checking the setting: ", "position " + juce::String (measured) + " of " + juce::String (positions),
+                       " measured. Move the microphone to the next position and press Add position." };
     s.softTail = false;
     return s;
 }

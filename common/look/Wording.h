@@ -86,8 +86,11 @@ public:
     /** The tooltip of the measurement step's "Check my setting" button. */
     static juce::String checkSettingTooltip();
 
-    /** What to do once "Check my setting" is clicked: set these knobs, then measure again. */
-    static ScreenSentence checkInstructionOnScreen (const SKnobSetting& setting, int speaker);
+    /** What to do once "Check my setting" is clicked: set these knobs, then measure again (at
+        as many positions as the suggestion's area had, when more than one). */
+    static ScreenSentence checkInstructionOnScreen (const SKnobSetting& setting, int speaker, int positions = 1);
+    /** While an area's check waits for its remaining positions. */
+    static ScreenSentence checkNextPositionOnScreen (int measured, int positions);
 
     /** The knobs that differ between what a check found and the suggestion: "the frequency
         knob", "the frequency and depth knobs", "the frequency, Q and depth knobs". */

@@ -380,19 +380,31 @@ void StepSix::endingAnalysis (SpeakerSetting* results, const juce::Array<float>&
         shownDetails.speaker = Wording::speakerWord (results->speaker());
         shownDetails.averagedBlocks = results->averagedBlocks();
         shownDetails.suggestion = Wording::suggestionInFile (suggestion);
+        for (float db : results->positionFlatness())
+            shownDetails.positionFlatness.add (db);
         keepAnswer (*results, freqs);
 
         if (pendingCheck.has_value() && results->speaker() == pendingCheck->speaker && results->power().IsComplete())
-            showCheck (*results);
+        {
+            if (results->positions() < (int) pendingCheck->positions.size())
+            {
+                // An area is checked once as many positions are measured again.
+                suggestionBanner->showSentence (Wording::checkNextPositionOnScreen (results->positions(),
+                                                                                    (int) pendingCheck->positions.size()),
+                                                NoticeCard::Mark::exclamation);
+                showingInstruction = true;
+            }
+            else
+                showCheck (*results);
+        }
         else
         {
             // Without its power a measurement checks nothing; it only suggests.
             pendingCheck.reset();
             showingInstruction = false;
             suggestionBanner->showSuggestion (suggestion, results->speaker());
-            // A check compares one measurement with one: an area's suggestion is not offered.
-            if (suggestion.setting.IsCut() && results->power().IsComplete() && results->positions() == 1)
-                checkable = MeasuredSuggestion { results->power(), suggestion, results->speaker() };
+            if (suggestion.setting.IsCut() && results->power().IsComplete())
+                checkable = MeasuredSuggestion { positionsOf (*results), suggestion, results->speaker() };
         }
     }
     else
@@ -515,7 +527,8 @@ void StepSix::startCheck()
                 : speaker == QuarvelAudioEngine::Both ? bothCheckbox.get() : leftCheckbox.get();
     box->setToggleState (true, juce::sendNotification);
 
-    suggestionBanner->showSentence (Wording::checkInstructionOnScreen (pendingCheck->suggestion.setting, speaker),
+    suggestionBanner->showSentence (Wording::checkInstructionOnScreen (pendingCheck->suggestion.setting, speaker,
+                                                                       (int) pendingCheck->positions.size()),
                                     NoticeCard::Mark::exclamation);
     showingInstruction = true;
     updateCheckButton();
@@ -539,7 +552,11 @@ void StepSix::cancelCheck()
 
 void StepSix::showCheck (const SpeakerSetting& after)
 {
-    const auto check = CSettingCheck::Check (pendingCheck->power, after.power(), pendingCheck->suggestion.setting);
+    // Positions taken together: their mean power, and all their blocks for the uncertainty.
+    const auto together = [] (const std::vector<SMeasuredPower>& positions)
+    { return positions.size() == 1 ? positions.front() : SMeasuredPower::Pooled (positions); };
+    const auto check = CSettingCheck::Check (together (pendingCheck->positions), together (positionsOf (after)),
+                                             pendingCheck->suggestion.setting);
     juce::Logger::writeToLog (Wording::settingCheckInLog (check, after.speaker()));
     const bool works = check.outcome == SSettingCheck::EOutcome::eWorks;
     suggestionBanner->showSentence (Wording::settingCheckOnScreen (check),
@@ -549,6 +566,13 @@ void StepSix::showCheck (const SpeakerSetting& after)
     // Otherwise the next measurement of the speaker, with the knobs seen to, checks again.
     if (works)
         pendingCheck.reset();
+}
+
+std::vector<SMeasuredPower> StepSix::positionsOf (const SpeakerSetting& record)
+{
+    if (record.positionPowers().size() > 1)
+        return record.positionPowers();
+    return { record.power() };
 }
 
 void StepSix::updateCheckButton()
@@ -571,9 +595,10 @@ void StepSix::addPosition()
 {
     if (measuring || areaSpeaker < 0)
         return;
-    // The next position is of the speaker shown, whichever box was ticked since; it is no
-    // check of the knobs.
-    cancelCheck();
+    // The next position is of the speaker shown, whichever box was ticked since. While an
+    // area's check is pending, it is the check's next position.
+    if (pendingCheck.has_value() && pendingCheck->speaker != areaSpeaker)
+        cancelCheck();
     auto* box = areaSpeaker == QuarvelAudioEngine::Right ? rightCheckbox.get()
                 : areaSpeaker == QuarvelAudioEngine::Both ? bothCheckbox.get() : leftCheckbox.get();
     box->setToggleState (true, juce::sendNotification);

@@ -286,13 +286,16 @@ private:
     SuggestionOf suggestionOf = SuggestionOf::nothing;
 
     // A measurement's suggestion of a cut, kept to check the knobs against: the record itself
-    // is overwritten by the next measurement.
+    // is overwritten by the next measurement. An area's check measures as many positions again,
+    // and compares the positions taken together.
     struct MeasuredSuggestion
     {
-        SMeasuredPower power;
+        std::vector<SMeasuredPower> positions;
         SSuggestion suggestion;
         int speaker = 0;
     };
+    /** The powers of the positions the record shows: its area's, else its own. */
+    static std::vector<SMeasuredPower> positionsOf (const SpeakerSetting& record);
     // The one the line under the graph suggests now, while it can be checked.
     std::optional<MeasuredSuggestion> checkable;
     // The one the next measurement of its speaker is checked against.

@@ -86,6 +86,30 @@ TEST (MeasurementFile, WritesCommentsThenOnePairPerLineFrom20To500Hz)
     for (size_t i = 0; i < bytes.size(); ++i)
         ASSERT_LT ((unsigned char) bytes[i], 0x80) << "byte " << i;
 
+    // A listening area says how many positions its curve is the mean of, and how flat each was;
+    // the file still opens as the curve alone.
+    MeasurementFile::Details area = named;
+    area.devices = {};
+    area.positionFlatness = { 2.14f, 3.07f, 1.96f };
+    const auto areaText = MeasurementFile::toText (area, c);
+    EXPECT_TRUE (areaText.contains ("* Suggested setting: 80 Hz, Q 6, depth 4\n"
+                                    "* Listening area: 3 microphone positions\n"
+                                    "* Position 1: flatness 2.1 dB\n"
+                                    "* Position 2: flatness 3.1 dB\n"
+                                    "* Position 3: flatness 2.0 dB\n"
+                                    "* Level: "))
+        << areaText;
+    MeasurementFile::Curve longer;
+    for (double f : { 20.0, 40.0, 80.0, 160.0, 320.0, 500.0 })
+    {
+        longer.frequencies.add (f);
+        longer.levels.add (f / 100.0);
+    }
+    const auto longerText = MeasurementFile::toText (area, longer);
+    const auto reread = MeasurementFile::parse (juce::MemoryBlock (longerText.toRawUTF8(), longerText.getNumBytesAsUTF8()));
+    ASSERT_TRUE (reread.ok()) << reread.error;
+    EXPECT_EQ (reread.curve.levels, longer.levels);
+
     // Unknown details leave their lines out.
     MeasurementFile::Details bare;
     bare.product = "VESSIK Quarvel v.1.0.36";

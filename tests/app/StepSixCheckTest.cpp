@@ -19,6 +19,7 @@
 #include "screens/StepSix.h"
 #include "widgets/GraphView.h"
 #include "widgets/SuggestionBanner.h"
+#include "ListeningArea.h"
 #include "SettingCheck.h"
 
 namespace
@@ -289,4 +290,60 @@ TEST_F (StepSixCheck, NotOfferedWithoutACutOrPowerAndAFailedMeasurementKeepsItWa
     auto after = measuredRecord (quarveltest::withCut (room, suggested()), QuarvelAudioEngine::Left, random);
     measure (*after);
     EXPECT_EQ (checkLines().size(), 1) << quarveltest::joined (logger.lines());
+}
+
+// A listening area's suggestion is checked at as many positions again: the line guides from one
+// position to the next, and once they are all measured the positions taken together are
+// compared with the area the suggestion came from.
+TEST_F (StepSixCheck, AnAreaIsCheckedOnceAsManyPositionsAreMeasuredAgain)
+{
+    // Two positions: the room's peak a little higher at the second.
+    const std::vector<std::vector<double>> spots { room, quarveltest::bellRoom (80.0, 10.0, 0.25) };
+    auto areaRecord = [&] (const SKnobSetting& set, size_t positions)
+    {
+        std::vector<SMeasuredPower> powers;
+        std::unique_ptr<SpeakerSetting> record;
+        for (size_t p = 0; p < positions; ++p)
+        {
+            record = measuredRecord (quarveltest::withCut (spots[p], set), QuarvelAudioEngine::Left, random);
+            powers.push_back (record->power());
+        }
+        if (positions > 1)
+        {
+            const CListeningArea area (powers);
+            const SSuggestion s = CSettingSuggester (powers).Suggest();
+            record->setFrequency (s.setting.frequencyHz);
+            record->setQ (s.setting.qPosition);
+            record->setGain (s.setting.depthPosition);
+            record->setArea (s, &area);
+            record->setPositionPowers (powers);
+        }
+        return record;
+    };
+
+    auto areaBefore = areaRecord ({}, 2);
+    measure (*areaBefore);
+    const SKnobSetting s = SuggestionBanner::suggestionIn (*areaBefore).setting;
+    ASSERT_TRUE (s.IsCut());
+    ASSERT_TRUE (screen.getCheckButton()->isVisible()) << "an area's suggestion can be checked";
+    click (screen.getCheckButton());
+    EXPECT_EQ (line(), "Set the knobs on the left speaker's rear panel to " + Wording::settingOnScreen (s)
+                           + ", then measure it again at the same 2 positions.");
+
+    const auto linesBefore = checkLines().size();
+    auto first = measuredRecord (quarveltest::withCut (spots[0], s), QuarvelAudioEngine::Left, random);
+    measure (*first);
+    EXPECT_EQ (line(), "Checking the setting: position 1 of 2 measured. Move the microphone to the next position and press "
+                       "Add position.");
+    EXPECT_EQ (checkLines().size(), linesBefore) << "half an area checks nothing";
+    EXPECT_TRUE (screen.isCheckPending());
+
+    auto areaAfter = areaRecord (s, 2);
+    measure (*areaAfter);
+    const auto check = CSettingCheck::Check (SMeasuredPower::Pooled (areaBefore->positionPowers()),
+                                             SMeasuredPower::Pooled (areaAfter->positionPowers()), s);
+    ASSERT_EQ (checkLines().size(), linesBefore + 1) << quarveltest::joined (logger.lines());
+    EXPECT_TRUE (checkLines()[(int) linesBefore].contains ("(suggested " + settingInLog (s) + ")"));
+    EXPECT_EQ (check.outcome, SSettingCheck::EOutcome::eWorks) << "the suggested cut, set in both spots";
+    EXPECT_FALSE (screen.isCheckPending());
 }

@@ -403,7 +403,7 @@ void fillAreaRecord (SpeakerSetting& record, int positions, int speaker)
 
 // After each measurement the row above the graph tells which position of the speaker's area it
 // was and offers the next; an area of two or more shows its positions' band and can be started
-// over, and it offers no knob check, which compares one measurement with one.
+// over. Its suggestion can be checked like one spot's.
 TEST_F (StepSixTest, AnAreaShowsItsPositionsAndOffersTheNext)
 {
     auto* line = screen.getPositionsLine();
@@ -419,8 +419,8 @@ TEST_F (StepSixTest, AnAreaShowsItsPositionsAndOffersTheNext)
     };
     const Case cases[] = {
         { 1, false, true, false, true },
-        { 3, true, true, true, false },
-        { ListeningPositionsLine::kMaxPositions, true, false, true, false },
+        { 3, true, true, true, true },
+        { ListeningPositionsLine::kMaxPositions, true, false, true, true },
     };
     for (const Case& c : cases)
     {

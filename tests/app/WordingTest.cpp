@@ -140,4 +140,10 @@ TEST(Wording, WhatToDoForACheck)
     EXPECT_EQ (Wording::checkInstructionOnScreen (s, 2).whole(),
                u ("Set the knobs on both speakers' rear panels to 56 Hz \xc2\xb7 Q 6 \xc2\xb7 depth 4, then measure them again."));
     EXPECT_EQ (Wording::checkInstructionOnScreen (s, 0).setting, u ("56 Hz \xc2\xb7 Q 6 \xc2\xb7 depth 4"));
+    // A listening area is checked at as many positions as it had.
+    EXPECT_EQ (Wording::checkInstructionOnScreen (s, 0, 3).whole(),
+               u ("Set the knobs on the left speaker's rear panel to 56 Hz \xc2\xb7 Q 6 \xc2\xb7 depth 4, then measure it again at "
+                  "the same 3 positions."));
+    EXPECT_EQ (Wording::checkNextPositionOnScreen (1, 3).whole(),
+               "Checking the setting: position 1 of 3 measured. Move the microphone to the next position and press Add position.");
 }
