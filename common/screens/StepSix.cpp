@@ -596,8 +596,9 @@ void StepSix::addPosition()
     if (measuring || areaSpeaker < 0)
         return;
     // The next position is of the speaker shown, whichever box was ticked since. While an
-    // area's check is pending, it is the check's next position.
-    if (pendingCheck.has_value() && pendingCheck->speaker != areaSpeaker)
+    // area's check still wants positions of it, it is the check's next one; else no check.
+    if (pendingCheck.has_value()
+        && (pendingCheck->speaker != areaSpeaker || areaPositions >= (int) pendingCheck->positions.size()))
         cancelCheck();
     auto* box = areaSpeaker == QuarvelAudioEngine::Right ? rightCheckbox.get()
                 : areaSpeaker == QuarvelAudioEngine::Both ? bothCheckbox.get() : leftCheckbox.get();

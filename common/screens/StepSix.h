@@ -128,6 +128,7 @@ public:
     juce::ImageButton* getSavePictureButton() const noexcept { return savePictureButton.get(); }
     /** The card with both speakers' settings, and its "Save summary…" button. */
     BothSpeakersCard* getSummaryCard() const noexcept { return summaryCard.get(); }
+    juce::ImageButton* getSaveSummaryButton() const noexcept { return saveSummaryButton.get(); }
     /** Shown after a measurement, above the graph: which microphone position of the shown
         speaker's listening area it was, with "Add position" (measure that speaker at the next
         position, up to ListeningPositionsLine::kMaxPositions) and, once there are two or more,
@@ -137,7 +138,6 @@ public:
     juce::Button* getStartOverButton() const noexcept { return startOverButton.get(); }
     /** The speaker the next "Add position" measures; -1 while no area is shown. */
     int getAreaSpeaker() const noexcept { return areaSpeaker; }
-    juce::ImageButton* getSaveSummaryButton() const noexcept { return saveSummaryButton.get(); }
     GraphNotice* getNotice() const noexcept { return notice.get(); }
     /** Shown while the line under the graph suggests a cut worked out from a measurement. */
     juce::ImageButton* getCheckButton() const noexcept { return checkButton.get(); }

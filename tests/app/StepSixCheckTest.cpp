@@ -347,3 +347,15 @@ TEST_F (StepSixCheck, AnAreaIsCheckedOnceAsManyPositionsAreMeasuredAgain)
     EXPECT_EQ (check.outcome, SSettingCheck::EOutcome::eWorks) << "the suggested cut, set in both spots";
     EXPECT_FALSE (screen.isCheckPending());
 }
+
+// Adding a position to a spot whose check is pending makes an area, no check: the check goes.
+TEST_F (StepSixCheck, AddingAPositionIsNoCheckOfOneSpot)
+{
+    click (screen.getCheckButton());
+    ASSERT_TRUE (screen.isCheckPending());
+    recorder.actions.clear();
+    click (screen.getAddPositionButton());
+    EXPECT_FALSE (screen.isCheckPending());
+    ASSERT_EQ (recorder.actions.size(), 1u);
+    EXPECT_EQ (recorder.actions[0], AddPosition);
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The product's acceptance walk, with real mouse and keyboard input on the real program and the
 # loopback sound card: room hot spot lights its line, the noise switch plays and stops a stream,
-# a measurement of the left speaker shows a blue curve peaking at the left "room"'s bell, held, it
+# a measurement of the left speaker shows a blue curve peaking at the left "room"'s bell, a second
+# microphone position makes it a listening area, held, it
 # turns crimson beside the right speaker's curve (peaking at its own room's bell), the EQ
 # calculator opens on the suggested setting, follows a typed frequency and closes with Escape,
 # "Check my setting" makes the next measurements checks, logged, and Finish quits through the
@@ -25,6 +26,7 @@ BUTTON_Y=716
 NOISE_X=718; NOISE_Y=317            # the noise switch of the noise step
 MEASURE_X=499; MEASURE_Y=331        # Measure on the measurement step
 HOLD_X=499; HOLD_Y=405              # Hold Current
+ADD_POSITION_X=$((708 + 56)); ADD_POSITION_Y=$((445 + 12))   # Add position, shown after a measurement
 RIGHT_BOX_X=$((828 + 11)); RIGHT_BOX_Y=$((256 + 10))   # the Right speaker tick box
 EQ_X=69; EQ_Y=716                   # EQ Calculator
 GRAPH="862x178+77+491"              # the measurement step's graph (screen coordinates)
@@ -198,6 +200,22 @@ note "left speaker: blue curve of $n pixels, highest at x $tx ($peak Hz), y $ty"
 [ "$peak" -ge $((LEFT_BELL_HZ * 3 / 4)) ] && [ "$peak" -le $((LEFT_BELL_HZ * 3 / 2)) ] \
   || fail "the curve's highest point is at $peak Hz, not near the left room's $LEFT_BELL_HZ Hz (screenshot $SHOT)"
 cp "$SHOT" "$WORK/shots/curve-left.png"
+
+# 3b. The next microphone position, where the room's peak is lower: the left speaker again, as a
+#     listening area of two positions, logged and drawn with its positions' band.
+"$SCRIPTS/rig.sh" bell "$RIG" left $((BELL_DB - 4)) "$LEFT_BELL_HZ" 1 >/dev/null 2>&1 || fail "cannot move the left room"
+click_content $ADD_POSITION_X $ADD_POSITION_Y
+start=$(now_ms)
+until AREA=$(log_text | grep -E '^Listening area for the left speaker: 2 positions, spread [0-9.]+ dB at [0-9]+ Hz$' | tail -1) \
+      && [ -n "$AREA" ]; do
+  waited "$start" 60000 || fail "no listening area in the log after Add position"
+  sleep 0.5
+done
+sleep 0.5
+wait_curve area-left
+note "log: $AREA"
+cp "$SHOT" "$WORK/shots/area-left.png"
+"$SCRIPTS/rig.sh" bell "$RIG" left "$BELL_DB" "$LEFT_BELL_HZ" 1 >/dev/null 2>&1 || fail "cannot set the left room back"
 
 # 4. Hold it, tick the right speaker and measure again: the held curve shows in crimson beside the
 #    new blue one, which peaks at the right room's bell.

@@ -588,6 +588,61 @@ TEST_F(LoopbackAudioTest, TheSameRoomGivesTheSameSuggestion)
     }
 }
 
+// A first measurement that favoured a poorer setting gives way once the measurements of the
+// room together tell it lags, where one measurement at a time, each as unsure as the first,
+// would keep it. The first measurement here is of the broad bell a little higher up, as the
+// noise can make it look. Judged by measuring again with each cut in the loop card.
+TEST_F(LoopbackAudioTest, APoorFirstChoiceGivesWay)
+{
+    const TamselEqKnobMaps knobs;
+    const Room room = kSuggestionRooms[1];
+    auto name = [](const SKnobSetting& s) {
+        return s.IsCut() ? std::to_string(s.frequencyHz) + " Hz Q" + std::to_string(s.qPosition) + " d" +
+                               std::to_string(s.depthPosition)
+                         : std::string("no cut");
+    };
+    ASSERT_TRUE(SetCut("left", 0, 80, 1));
+    ASSERT_TRUE(SetBell("left", room.gainDb, 140, room.octaves));
+    CSuggestionMemory memory;
+    std::vector<float> spectrum;
+    SMeasuredPower power;
+    ASSERT_EQ(Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock, &power), 0);
+    const SSuggestion first = memory.Next(power);
+    ASSERT_TRUE(first.setting.IsCut());
+
+    ASSERT_TRUE(SetBell("left", room.gainDb, room.hz, room.octaves));
+    std::vector<SMeasuredPower> sameRoom;
+    std::string list = name(first.setting) + "; ";
+    SSuggestion last = first;
+    for (int run = 0; run < 5; ++run)
+    {
+        ASSERT_EQ(Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock, &power), 0);
+        sameRoom.push_back(power);
+        last = memory.Next(power);
+        list += name(last.setting) + (last.keptEarlier ? " kept" : last.gaveWay ? " (gave way)" : " (afresh)") + "; ";
+    }
+    // The room's best: what its five measurements together score best.
+    const CSettingSuggester pooled(SMeasuredPower::Pooled(sameRoom));
+    const SKnobSetting best = pooled.Suggest().bestScoring;
+    auto flatnessWith = [&](const SKnobSetting& s) {
+        EXPECT_TRUE(SetCut("left", knobs.MapFromGainKnob(s.depthPosition), s.frequencyHz, knobs.MapFromQKnob(s.qPosition)));
+        double sum = 0.0;
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock), 0);
+            sum += FlatnessDb(spectrum);
+        }
+        return sum / 2.0;
+    };
+    const double lastFlatness = flatnessWith(last.setting);
+    const double bestFlatness = name(best) == name(last.setting) ? lastFlatness : flatnessWith(best);
+    std::printf("first on the bell at 140 Hz, then on the room: %s\nthe room's five measurements together: first %s %.2f dB, "
+                "best %s %.2f dB; re-measured: last %s %.2f dB, best %.2f dB\n",
+                list.c_str(), name(first.setting).c_str(), pooled.FlatnessDb(first.setting), name(best).c_str(),
+                pooled.FlatnessDb(best), name(last.setting).c_str(), lastFlatness, bestFlatness);
+    EXPECT_LE(lastFlatness, bestFlatness + 0.3) << list;
+}
+
 // The suggestion treats candidates within their jackknife uncertainty as ties. That uncertainty
 // is only honest if it matches how far the same difference really moves from one measurement of
 // the same room to the next. A campaign of about three minutes, so not part of the suite: run it

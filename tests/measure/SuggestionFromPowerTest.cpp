@@ -379,12 +379,13 @@ TEST(SuggestionFromPowerTest, APoorFirstChoiceGivesWayOnceTheMeasurementsTogethe
     EXPECT_TRUE(gaveWay);
     EXPECT_LE(truth.FlatnessDb(last.setting) - ideal, 0.1f) << Name(last.setting);
 
-    // The knobs turned: the next measurement chooses afresh, judged on itself alone.
+    // The knobs turned: the next measurement chooses afresh, and only the measurements after it
+    // will judge its choice.
     memory.Forget();
     const SSuggestion afresh = memory.Next(Measure(power, random));
     EXPECT_FALSE(afresh.keptEarlier);
     EXPECT_EQ(afresh.measurementsJudged, 1);
-    EXPECT_EQ(memory.Pooled(), 1u);
+    EXPECT_EQ(memory.Pooled(), 0u);
 }
 
 // Three microphone positions around the listening spot: the room's peak at 80 Hz, a little
