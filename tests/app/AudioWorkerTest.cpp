@@ -617,7 +617,11 @@ TEST_F(AudioWorkerTest, EveryWayAWorkerGoesWrong)
         else
             EXPECT_TRUE(lines.isEmpty()) << lines.joinIntoString("|");
         EXPECT_GE(tookMs, c.minMs);
-        EXPECT_LE(tookMs, c.maxMs);
+        // Wine reports processor time of another process unreliably (none for a busy one; in
+        // full test runs, some for a hung one, seen at 13 and 20 s): there a hung worker can
+        // look busy and is given time up to the run's cap, never longer.
+        const bool hangsUnderWine = std::strcmp(c.faults, "worker-hangs") == 0 && ! c.stopAfter300Ms && quarveltest::underWine();
+        EXPECT_LE(tookMs, hangsUnderWine ? measurement(1).capMs() + 4000 : c.maxMs);
         EXPECT_TRUE(quarveltest::audioWorkerChildren().empty()) << "a worker outlived its run";
     }
 }
