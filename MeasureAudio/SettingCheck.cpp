@@ -116,6 +116,12 @@ double TwoSampleVariance(const std::vector<double>& withoutBefore, const std::ve
 
 SSettingCheck CSettingCheck::Check(const SMeasuredPower& before, const SMeasuredPower& after, const SKnobSetting& suggested)
 {
+    return Check(before, after, suggested, SRule());
+}
+
+SSettingCheck CSettingCheck::Check(const SMeasuredPower& before, const SMeasuredPower& after, const SKnobSetting& suggested,
+                                   const SRule& rule)
+{
     SSettingCheck check;
     check.suggested = suggested;
     if (!before.IsComplete() || !after.IsComplete())
@@ -202,7 +208,7 @@ SSettingCheck CSettingCheck::Check(const SMeasuredPower& before, const SMeasured
     {
         const double u = std::sqrt(TwoSampleVariance(differencesWithoutBefore[i], differencesWithoutAfter[i]));
         const bool ties = static_cast<double>(score(shortlist[i]) - score(best)) <=
-                          std::max(CSettingCheck::kTieStandardErrors * u, static_cast<double>(CSettingCheck::kLeastTieDb));
+                          std::max(rule.tieStandardErrors * u, static_cast<double>(rule.leastTieDb));
         if (!ties)
             continue;
         suggestedTies = suggestedTies || (shortlist[i] == suggestedRow && suggestedRow != kNoCut);
@@ -213,15 +219,23 @@ SSettingCheck CSettingCheck::Check(const SMeasuredPower& before, const SMeasured
             nearest = shortlist[i];
     }
 
-    const int looksLike = suggestedTies ? suggestedRow : (noCutTies ? kNoCut : nearest);
+    // When the change cannot tell the suggested cut from none (a narrow cut low down barely shows
+    // through the smoothing), the flatness decides: whichever it came out nearer, the prediction
+    // or where it was. Else a filter left off could pass for the suggestion.
+    const float offPrediction = std::fabs(check.flatnessAfterDb - check.flatnessPredictedDb);
+    const bool nearerPrediction = offPrediction < std::fabs(check.flatnessAfterDb - check.flatnessBeforeDb);
+    int looksLike = suggestedTies ? suggestedRow : (noCutTies ? kNoCut : nearest);
+    if (suggestedTies && noCutTies && !nearerPrediction)
+        looksLike = kNoCut;
     check.looksLike = SettingOf(looksLike);
-    check.marginDb = std::max(static_cast<float>(2.0 * std::sqrt(TwoSampleVariance(offWithoutBefore, offWithoutAfter))),
-                              kLeastMarginDb);
+    check.marginDb = std::max(
+        static_cast<float>(rule.marginStandardErrors * std::sqrt(TwoSampleVariance(offWithoutBefore, offWithoutAfter))),
+        rule.leastMarginDb);
     if (looksLike == kNoCut)
         check.outcome = SSettingCheck::EOutcome::eNoChange;
     else if (looksLike != suggestedRow)
         check.outcome = SSettingCheck::EOutcome::eOtherSetting;
-    else if (std::fabs(check.flatnessAfterDb - check.flatnessPredictedDb) <= check.marginDb)
+    else if (offPrediction <= check.marginDb)
         check.outcome = SSettingCheck::EOutcome::eWorks;
     else
         check.outcome = SSettingCheck::EOutcome::eDiffers;

@@ -11,7 +11,8 @@
 // after curve. The setting whose prediction leaves the least mismatch is what the change looks
 // like. As for the suggestion, settings whose mismatch lies within their uncertainty of the least
 // (a jackknife over the blocks of both measurements) cannot be told apart from it: when the
-// suggested setting or no cut is among them, the change looks like that.
+// suggested setting or no cut is among them, the change looks like that; when both are, like the
+// one whose flatness it came out nearer.
 struct SSettingCheck
 {
     enum class EOutcome
@@ -45,10 +46,24 @@ public:
     // rooms measured with ten blocks; two, with the floor, almost never.
     static constexpr double kTieStandardErrors = 2.0;
     static constexpr float kLeastTieDb = 0.15f;
-    // The flatness counts as predicted within twice its standard error (about 19 times in 20),
-    // and never closer than this.
+    // The flatness counts as predicted within three of its standard errors, and never closer than
+    // this. The jackknife over blocks understates how far a re-measurement really moves by up to
+    // 1.6 times, so three are about two real ones (19 times in 20). Two called the suggested
+    // setting "off its prediction" in 7 of 192 checks of real measurements; three, in none.
+    static constexpr double kMarginStandardErrors = 3.0;
     static constexpr float kLeastMarginDb = 0.2f;
+
+    // How wide the ties and the margin are; the program uses the defaults, a campaign may weigh others.
+    struct SRule
+    {
+        double tieStandardErrors = kTieStandardErrors;
+        float leastTieDb = kLeastTieDb;
+        double marginStandardErrors = kMarginStandardErrors;
+        float leastMarginDb = kLeastMarginDb;
+    };
 
     // Incomplete powers check nothing: no change, flatness 0.
     static SSettingCheck Check(const SMeasuredPower& before, const SMeasuredPower& after, const SKnobSetting& suggested);
+    static SSettingCheck Check(const SMeasuredPower& before, const SMeasuredPower& after, const SKnobSetting& suggested,
+                               const SRule& rule);
 };

@@ -1,5 +1,6 @@
 // Process entry: hands a new application object to JUCE, which runs it on the message thread,
 // unless the program was started as the audio worker of a running copy of itself.
+#include <csignal>
 #include <memory>
 
 #include "audio/AudioWorkerHost.h"
@@ -18,6 +19,12 @@ int main(int argc, char* argv[])
     if (AudioWorkerHost::isWorkerCommandLine(argc, argv))
         return AudioWorkerHost::run(argc, argv);
 
+#ifdef SIGPIPE
+    // A write to a pipe or socket whose reader has gone then fails with an error the writer
+    // handles, instead of ending the program on the spot; a lost display still ends it through
+    // the framework's own handler. Workers are started with the default back.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     pictures = std::make_unique<PicturePreloader>(TamselSpeakerApp::picturesNeededFirst(),
                                                   TamselSpeakerApp::picturesNeededLater());
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* {

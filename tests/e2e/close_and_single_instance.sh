@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window's close button quits through the normal shut-down, also while test noise plays,
-# a second launch leaves the running copy alone and opens no second window,
-# a log folder that cannot be written does not stop the program, and a display that cannot be
+# a second launch leaves the running copy alone and opens no second window, a broken pipe does not
+# end it, a log folder that cannot be written does not stop the program, and a display that cannot be
 # reached ends it with a message instead of a crash.
 #   close_and_single_instance.sh PROGRAM SCRIPTS_DIR WORK_DIR
 set -uo pipefail
@@ -48,6 +48,10 @@ count=$(xdotool search --onlyvisible --name "^VESSIK Quarvel" 2>/dev/null | wc -
 [ "$count" -eq 1 ] || fail "$count windows after a second launch"
 [ "$(log_count "initialise()..." )" -eq 1 ] || fail "the second launch started the application"
 note "second launch refused, one window"
+# A write to a pipe or socket whose reader has gone fails with an error; it does not end the program.
+kill -PIPE "$first"
+sleep 0.3
+is_running "$first" || fail "a broken pipe ended the program"
 
 # 3. Close while the noise check plays: the engine is stopped first, so the worker's own
 #    closing line reaches the log before "shutdown()...".

@@ -2,6 +2,7 @@
 // rig's two "speakers", each through its own adjustable bell filter, and comes back as the
 // sum of both on the "microphone".
 #include "MeasureAudio.h"
+#include "SettingCheck.h"
 #include "SettingSuggester.h"
 #include "SuggestionMemory.h"
 
@@ -731,6 +732,156 @@ TEST_F(LoopbackAudioTest, DISABLED_UncertaintyOfTheSuggestionMatchesTheRunToRunS
         // Within a factor of two either way: beyond that the ties would be far too wide or too narrow.
         EXPECT_GT(ratios.Median(), 0.5) << "the uncertainty is far larger than the real spread";
         EXPECT_LT(ratios.Median(), 2.0) << "the uncertainty is far smaller than the real spread";
+    }
+}
+
+// Saves a measurement's power where a campaign keeps its measurements, or loads it if it is
+// there already, so that a campaign's rules can be weighed again without the rig.
+bool SavePower(const std::string& path, const SMeasuredPower& power)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const unsigned sizes[2] = {static_cast<unsigned>(power.averaged.size()), static_cast<unsigned>(power.blocks.size())};
+    bool ok = std::fwrite(sizes, sizeof sizes, 1, f) == 1 &&
+              std::fwrite(power.averaged.data(), sizeof(double), power.averaged.size(), f) == power.averaged.size();
+    for (const std::vector<float>& block : power.blocks)
+        ok = ok && std::fwrite(block.data(), sizeof(float), block.size(), f) == block.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool LoadPower(const std::string& path, SMeasuredPower& power)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    unsigned sizes[2] = {0, 0};
+    bool ok = std::fread(sizes, sizeof sizes, 1, f) == 1 && sizes[0] == SMeasurementGrid::kPowerLines && sizes[1] < 1000;
+    if (ok)
+    {
+        power.averaged.resize(sizes[0]);
+        power.blocks.assign(sizes[1], std::vector<float>(sizes[0]));
+        ok = std::fread(power.averaged.data(), sizeof(double), sizes[0], f) == sizes[0];
+        for (std::vector<float>& block : power.blocks)
+            ok = ok && std::fread(block.data(), sizeof(float), sizes[0], f) == sizes[0];
+    }
+    std::fclose(f);
+    return ok && power.IsComplete();
+}
+
+// The setting check's ties and margin against many real measurements: each room measured a few
+// times without a cut (the measurements the suggestion came from) and a few times with each knob
+// turn in the loop card, every "before" checked against every "after". How often each turn is
+// told as what it is, under the committed rule and beside it under others. A campaign of about
+// four minutes a room, so not part of the suite: run it with --gtest_also_run_disabled_tests
+// (QUARVEL_ACCURACY_RUNS sets the measurements per turn; QUARVEL_CAMPAIGN_DIR keeps them, and a
+// campaign that finds them there weighs them again without measuring).
+TEST_F(LoopbackAudioTest, DISABLED_TheSettingCheckTellsEachKnobTurnAcrossManyMeasurements)
+{
+    using Outcome = SSettingCheck::EOutcome;
+    const TamselEqKnobMaps knobs;
+    const int runs = RunsFromEnvironment(8);
+    const char* kept = std::getenv("QUARVEL_CAMPAIGN_DIR");
+    struct Rule
+    {
+        const char* name;
+        CSettingCheck::SRule rule;
+    };
+    const Rule rules[] = {
+        {"committed", {}},
+        {"margin 2 se", {CSettingCheck::kTieStandardErrors, CSettingCheck::kLeastTieDb, 2.0, CSettingCheck::kLeastMarginDb}},
+        {"margin 3 se, floor 0.3", {CSettingCheck::kTieStandardErrors, CSettingCheck::kLeastTieDb, 3.0, 0.3f}},
+        {"ties 1.5 se", {1.5, CSettingCheck::kLeastTieDb, CSettingCheck::kMarginStandardErrors, CSettingCheck::kLeastMarginDb}},
+        {"ties 3 se", {3.0, CSettingCheck::kLeastTieDb, CSettingCheck::kMarginStandardErrors, CSettingCheck::kLeastMarginDb}},
+    };
+    for (const Room& room : kSuggestionRooms)
+    {
+        SCOPED_TRACE(room.name);
+        const std::string roomKey = std::to_string(static_cast<int>(room.hz));
+        auto measured = [&](const std::string& what, int run, const SKnobSetting& cut, SMeasuredPower& power) {
+            const std::string path = kept != nullptr ? std::string(kept) + "/" + roomKey + "-" + what + "-" + std::to_string(run) : "";
+            if (!path.empty() && LoadPower(path, power))
+                return true;
+            if (!SetBell("left", room.gainDb, room.hz, room.octaves) ||
+                !(cut.IsCut() ? SetCut("left", knobs.MapFromGainKnob(cut.depthPosition), cut.frequencyHz,
+                                       knobs.MapFromQKnob(cut.qPosition))
+                              : SetCut("left", 0, 80, 1)))
+                return false;
+            std::vector<float> spectrum;
+            if (Measure(eLeftChannel, spectrum, CMeasureAudio::kEveryBlock, &power) != 0 || !power.IsComplete())
+                return false;
+            return path.empty() || SavePower(path, power);
+        };
+        std::vector<SMeasuredPower> befores(static_cast<size_t>(runs));
+        for (int run = 0; run < runs; ++run)
+            ASSERT_TRUE(measured("before", run, {}, befores[static_cast<size_t>(run)]));
+        const SKnobSetting s = CSettingSuggester(SMeasuredPower::Pooled(befores)).Suggest().setting;
+        ASSERT_TRUE(s.IsCut());
+        int next = 0;
+        for (int i = 0; i < 31; ++i)
+            if (CSettingSuggester::kMarkedFrequencies[i] == s.frequencyHz)
+                next = CSettingSuggester::kMarkedFrequencies[i + 1];
+        struct Turn
+        {
+            const char* what;
+            SKnobSetting set;
+        };
+        const Turn turns[] = {
+            {"as-suggested", s},
+            {"mark-away", {next != 0 ? next : CSettingSuggester::kMarkedFrequencies[30], s.qPosition, s.depthPosition}},
+            {"other-depth", {s.frequencyHz, s.qPosition, s.depthPosition >= 5 ? 3 : 6}},
+            {"other-q", {s.frequencyHz, s.qPosition >= 4 ? s.qPosition - 3 : s.qPosition + 3, s.depthPosition}},
+            {"no-cut", {}},
+        };
+        std::printf("%s: suggested %d Hz Q%d d%d\n", room.name, s.frequencyHz, s.qPosition, s.depthPosition);
+        for (const Turn& turn : turns)
+        {
+            std::vector<SMeasuredPower> afters(static_cast<size_t>(runs));
+            for (int run = 0; run < runs; ++run)
+                ASSERT_TRUE(measured(turn.what, run, turn.set, afters[static_cast<size_t>(run)]));
+            for (const Rule& rule : rules)
+            {
+                // What a check of this turn should say: the suggestion works, no change, or the knob that is off.
+                int right = 0;
+                int pairs = 0;
+                std::map<std::string, int> said;
+                Spread offs;
+                for (size_t b = 0; b < befores.size(); ++b)
+                    for (size_t a = 0; a < afters.size(); ++a)
+                    {
+                        const SSettingCheck c = CSettingCheck::Check(befores[b], afters[a], s, rule.rule);
+                        std::string what;
+                        switch (c.outcome)
+                        {
+                        case Outcome::eWorks: what = "works"; break;
+                        case Outcome::eDiffers: what = "differs"; break;
+                        case Outcome::eNoChange: what = "no change"; break;
+                        case Outcome::eOtherSetting:
+                            what = std::string(c.FrequencyDiffers() ? "F" : "") + (c.QDiffers() ? "Q" : "") +
+                                   (c.DepthDiffers() ? "D" : "");
+                            break;
+                        }
+                        ++said[what];
+                        ++pairs;
+                        const std::string turnName = turn.what;
+                        right += turnName == "as-suggested"  ? c.outcome == Outcome::eWorks
+                                 : turnName == "no-cut"      ? c.outcome == Outcome::eNoChange
+                                 : turnName == "mark-away"   ? c.outcome == Outcome::eOtherSetting && c.FrequencyDiffers()
+                                                               : c.outcome == Outcome::eOtherSetting && !c.FrequencyDiffers();
+                        if (c.looksLike.IsCut() && c.outcome != Outcome::eOtherSetting)
+                            offs.values.push_back(std::fabs(c.flatnessAfterDb - c.flatnessPredictedDb));
+                    }
+                std::string list;
+                for (const auto& entry : said)
+                    list += entry.first + " " + std::to_string(entry.second) + ", ";
+                std::printf("  %-13s %-24s right %3d of %3d; %s%s%s\n", turn.what, rule.name, right, pairs, list.c_str(),
+                            offs.values.empty() ? "" : "off the prediction ", offs.values.empty() ? "" : offs.Describe().c_str());
+                if (std::string(rule.name) == "committed" && std::string(room.name) == "broad bell")
+                {
+                    EXPECT_GE(right * 10, pairs * 9) << turn.what;
+                }
+            }
+        }
     }
 }
 
