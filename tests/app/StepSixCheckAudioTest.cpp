@@ -225,8 +225,11 @@ TEST_F (StepSixCheckAudio, TheFilterOffAndAMarkAwayAreToldApart)
 // Every knob turn for the same room, up to the suggested setting working. Disabled: in 14 rig
 // runs a depth position 3 instead of the suggested 6 was once taken for the suggestion, judged
 // 0.5 dB off its prediction, and the suggested setting itself was once judged 0.4 dB off its
-// prediction, beyond the margin of twice its jackknife uncertainty; 12 runs passed. Run it with
-// --gtest_also_run_disabled_tests.
+// prediction, beyond the margin of twice its jackknife uncertainty; 12 runs passed. With the
+// margin of three, 5 of 6 runs passed; in the sixth the first measurement came out at ±3.3 dB,
+// where the next one without the cut gave ±2.9 dB, and against it the filter off looked like a
+// cut and depth position 3 like the suggestion. LoopbackAudioTest's campaign of the check gives each turn's
+// rate over many pairs of measurements. Run it with --gtest_also_run_disabled_tests.
 TEST_F (StepSixCheckAudio, DISABLED_EachKnobTurnIsToldApartUntilTheSuggestedSettingWorks)
 {
     eachKnobTurnIsToldApart ("left 10 125 1", true, true);

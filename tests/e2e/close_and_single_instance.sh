@@ -49,9 +49,11 @@ count=$(xdotool search --onlyvisible --name "^VESSIK Quarvel" 2>/dev/null | wc -
 [ "$(log_count "initialise()..." )" -eq 1 ] || fail "the second launch started the application"
 note "second launch refused, one window"
 # A write to a pipe or socket whose reader has gone fails with an error; it does not end the program.
-kill -PIPE "$first"
+program=$(pgrep -P "$first" | head -n 1)   # $first is the timeout wrapper
+[ -n "$program" ] || fail "no program under its timeout wrapper"
+kill -PIPE "$program"
 sleep 0.3
-is_running "$first" || fail "a broken pipe ended the program"
+is_running "$program" || fail "a broken pipe ended the program"
 
 # 3. Close while the noise check plays: the engine is stopped first, so the worker's own
 #    closing line reaches the log before "shutdown()...".
