@@ -49,7 +49,7 @@ public:
     // The flatness counts as predicted within three of its standard errors, and never closer than
     // this. The jackknife over blocks understates how far a re-measurement really moves by up to
     // 1.6 times, so three are about two real ones (19 times in 20). Two called the suggested
-    // setting "off its prediction" in 7 of 192 checks of real measurements; three, in none.
+    // setting "off its prediction" in 15 of 384 checks of real measurements; three, in none.
     static constexpr double kMarginStandardErrors = 3.0;
     static constexpr float kLeastMarginDb = 0.2f;
 

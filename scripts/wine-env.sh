@@ -26,7 +26,4 @@ fi
 HOME="$WINE_HOME" "$WINESERVER" -p
 # Wine's own services start with the first program and live as long as the server. Started here,
 # with nowhere to write, they hold no test's output open (CTest would wait for them to close it).
-# That first program also tells wine's X11 driver that no window manager looks after its windows,
-# as none runs on the test screen: managed, each window shown or hidden waited for a window
-# manager's answer that never came (one test of save questions took 83 s instead of 3).
-HOME="$WINE_HOME" "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
+HOME="$WINE_HOME" "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 || true

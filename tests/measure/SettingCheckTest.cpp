@@ -153,6 +153,33 @@ TEST(SettingCheckTest, TheRightSettingInAChangedRoomDiffersFromThePrediction)
     }
 }
 
+// A narrow cut low down barely shows through the smoothing, so the change of a filter left off
+// ties with the suggested cut as well as with none. The flatness then decides: left off, it stays
+// where it was, and the check says so instead of taking it for the suggestion; set, it comes out
+// as predicted. Taking the suggestion whenever it ties took the filter off for it 5 times in 20.
+TEST(SettingCheckTest, AFilterLeftOffIsNotTakenForACutThatBarelyShows)
+{
+    using Outcome = SSettingCheck::EOutcome;
+    std::mt19937 random(5);
+    const std::vector<double> room = BellRoom(44.0, 10.0, 0.1);
+    const int runs = 20;
+    int offTakenForTheCut = 0;
+    int setTakenForNone = 0;
+    for (int run = 0; run < runs; ++run)
+    {
+        const SMeasuredPower before = Measure(room, random);
+        const SSuggestion suggestion = CSettingSuggester(before).Suggest();
+        ASSERT_TRUE(suggestion.setting.IsCut());
+        const Outcome off = CSettingCheck::Check(before, Measure(room, random), suggestion.setting).outcome;
+        const Outcome set =
+            CSettingCheck::Check(before, Measure(WithCut(room, suggestion.setting), random), suggestion.setting).outcome;
+        offTakenForTheCut += off == Outcome::eWorks || off == Outcome::eDiffers ? 1 : 0;
+        setTakenForNone += set == Outcome::eNoChange ? 1 : 0;
+    }
+    EXPECT_LE(offTakenForTheCut, 1) << "of " << runs;
+    EXPECT_LE(setTakenForNone, 1) << "of " << runs;
+}
+
 TEST(SettingCheckTest, IncompleteMeasurementsCheckNothing)
 {
     std::mt19937 random(1);
